@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The sensor bridge: plain functions with module-level state between the program and the
+// Magic Mouse's evdev multitouch node. One sensor connection per process.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Receives one contact frame on the reader thread: `count` (0 to 16) contacts with their ids and
+// positions normalized to 0..1. The arrays belong to the bridge and live only during the call.
+using QBClient = void (*)(std::int32_t count, const std::int32_t* ids, const float* xs,
+                          const float* ys);
+
+// (Re)connects the sensor: stops any earlier connection, finds the first Magic Mouse in a
+// stable order (by event node number), opens it and starts its reader thread. 1 when
+// connected, else 0; always leaves a status key.
+std::int32_t QBStart(QBClient client);
+// Disconnects; safe at any time. Stops the reader thread before it returns.
+void QBStop();
+// "sensor.not_started", "sensor.unavailable", "sensor.incompatible", "sensor.missing",
+// "sensor.connected" or "sensor.blocked". Never null; changes only at the next QBStart.
+const char* QBStatus();
+// The errno of a failed open for "sensor.blocked"; 0 after every other outcome.
+std::int32_t QBStatusError();
+
+// What the device test looks at: read from udev/evdev for a real node.
+struct QBDeviceDescription {
+    std::string name;
+    bool relX = false;
+    bool relY = false;
+    bool buttonLeft = false;
+    bool mtPositionX = false;
+    bool mtPositionY = false;
+    // One of the program's own uinput devices (its phys carries the program's mark): never
+    // a Magic Mouse, whatever its name.
+    bool ours = false;
+};
+// Whether the device is a Magic Mouse: a multitouch mouse (REL_X, REL_Y, BTN_LEFT and
+// ABS_MT_POSITION_X/Y), or a name that contains "magic mouse" in any letter case.
+bool mouseService(const QBDeviceDescription& device);
+
+// Non-zero exactly when `sender` (the device number, st_rdev, of the node an event was read
+// from) is a Magic Mouse; 0 for 0, unknown devices and the program's own devices.
+int QBIsMouseSender(std::uint64_t sender);
+
+// Overview (0) or show desktop (any other value) through the first facility the session
+// offers: KDE kglobalaccel, GNOME Shell's OverviewActive, X11 _NET_SHOWING_DESKTOP. 0 on
+// success, -1 when the session offers none, a positive error number of desktop_action.h for a
+// failed call.
+std::int32_t QBDesktopAction(std::int32_t which);

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The tap recognizer over contact frames and the snapshot a recognized gesture carries until its
+// action runs. Plain values: nothing here reads a clock, a device or global state.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "uuid.h"
+
+namespace qb {
+
+// One contact of one frame, in normalized surface units.
+struct Finger {
+    std::int64_t id = 0;
+    double x = 0;
+    double y = 0;
+};
+
+// Follows one touch sequence (first frame with contacts to the next frame without) and judges
+// it when it ends: a tap of `peak` fingers when short, still, unclicked and never over four.
+struct GestureState {
+    static constexpr double shortestTap = 0.035;   // seconds, bound included
+    static constexpr double longestTap = 0.3;      // seconds, bound included
+    static constexpr double movementRadius = 0.045; // normalized units, strictly beyond moves
+    static constexpr std::int64_t mostFingers = 4;
+
+    std::int64_t count = 0;
+    std::optional<double> began;
+    std::int64_t peak = 0;
+    std::map<std::int64_t, std::pair<double, double>> origins;
+    bool moved = false;
+    bool clicked = false;
+    bool invalid = false;
+
+    // Feeds one frame taken at `time` (seconds on a clock that only moves forward). Returns the
+    // finger count of the tap this frame completes; only an empty frame can complete one.
+    std::optional<std::int64_t> update(const std::vector<Finger>& fingers, double time);
+    // A physical button of the mouse was pressed: the current sequence is no tap.
+    void physicalClick() { clicked = true; }
+    // Abandons any sequence in progress without a result.
+    void reset() { *this = GestureState(); }
+};
+
+// Runs the recognizer's self-test; prints its PASS line or ends the process at a failed check.
+void runTests();
+
+// What a pending gesture action depends on, taken when the gesture was recognized.
+struct GestureDispatchContext {
+    std::int64_t generation = 0;
+    Uuid profile;
+    std::optional<std::int32_t> targetPID;
+
+    // True exactly when gestures are on, the user is not configuring, and generation, profile
+    // and a present frontmost process id all equal the snapshot's.
+    [[nodiscard]] bool isCurrent(std::int64_t presentGeneration, const Uuid& presentProfile,
+                                 std::optional<std::int32_t> presentPID, bool enabled,
+                                 bool configuring) const;
+};
+
+// Runs the dispatch rule's self-test; prints its PASS line or ends the process at a failed check.
+void dispatchTests();
+
+} // namespace qb

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The user's work profiles and the choice of the active one, kept in a key-value domain. Every
+// change is written back whole before the operation returns.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "key_value_store.h"
+#include "profile.h"
+#include "shortcut.h"
+#include "uuid.h"
+
+namespace qb {
+
+namespace storeKey {
+inline constexpr const char* profiles = "workProfiles.v1";
+inline constexpr const char* active = "activeWorkProfile";
+// Bytes of a stored list that could not be used, kept so that nothing the user had is lost.
+inline constexpr const char* unreadable = "workProfiles.v1.unreadable";
+inline constexpr const char* legacyPrefix = "gesture."; // followed by the slot number
+} // namespace storeKey
+
+class ProfileStore {
+public:
+    // Reads the stored list (or migrates the legacy "gesture.N" keys into one profile named
+    // defaultName), picks the active profile and writes the result back. Never fails. The
+    // domain must outlive the store.
+    ProfileStore(KeyValueStore& defaults, const std::string& defaultName);
+
+    // Invariants: profiles is not empty, ids are unique, activeID names one of them, every
+    // profile has eight codes in 0-14 and eight shortcut entries.
+    [[nodiscard]] const std::vector<WorkProfile>& profiles() const { return profiles_; }
+    [[nodiscard]] const Uuid& activeID() const { return activeID_; }
+    // A copy of the active profile.
+    [[nodiscard]] WorkProfile current() const;
+
+    void save();
+    void select(const Uuid& id);                              // unknown id: ignored
+    void setAction(std::int64_t code, std::int64_t slot);     // out of range: ignored
+    void setShortcut(const SavedShortcut& shortcut, std::int64_t slot); // invalid: ignored
+    void add(const std::string& name, bool duplicate);
+    void rename(const std::string& name);
+
+private:
+    WorkProfile& active();
+
+    KeyValueStore& defaults_;
+    std::vector<WorkProfile> profiles_;
+    Uuid activeID_;
+};
+
+// Runs the profile self-test in a fresh named domain "Quillbrook.tests.<UUID>", deleted after
+// the PASS line; ends the process at a failed check.
+void profileTests(KeyValueSuites& suites);
+
+} // namespace qb
