@@ -1,0 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The normal run mode: the tray program with its settings window.
+#pragma once
+
+namespace qb {
+
+// Creates the application and its controller and runs the main loop; returns the exit status.
+int runApplication(int argc, char** argv);
+
+} // namespace qb
