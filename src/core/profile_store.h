@@ -3,6 +3,7 @@
 // change is written back whole before the operation returns.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,15 @@ public:
 
 private:
     WorkProfile& active();
+    // Copies unusable stored bytes aside; true once they are safe (or there were none).
+    bool keepUnreadable();
 
     KeyValueStore& defaults_;
     std::vector<WorkProfile> profiles_;
     Uuid activeID_;
+    // Unusable bytes of the stored list that could not be copied aside yet. While set, the
+    // list key is not overwritten, so the only copy of what the user had is never lost.
+    std::optional<std::string> unreadable_;
 };
 
 // Runs the profile self-test in a fresh named domain "Quillbrook.tests.<UUID>", deleted after

@@ -1,0 +1,184 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "profile_store.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <exception>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "actions.h"
+
+namespace qb {
+
+namespace {
+
+// The stored list when it can be used as it is: a non-empty JSON array whose every element
+// decodes as a profile, with no id twice. Anything else, however damaged or large, gives
+// nothing; no exception leaves here.
+std::optional<std::vector<WorkProfile>> decodeList(const std::string& bytes) {
+    try {
+        const auto list = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+        if (list.is_discarded() || !list.is_array() || list.empty()) {
+            return std::nullopt;
+        }
+        std::vector<WorkProfile> profiles;
+        profiles.reserve(list.size());
+        std::set<Uuid> ids;
+        for (const auto& element : list) {
+            profiles.push_back(profileFromJson(element));
+            if (!ids.insert(profiles.back().id).second) {
+                return std::nullopt;
+            }
+        }
+        return profiles;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+WorkProfile migrateLegacy(KeyValueStore& defaults, const std::string& name) {
+    std::vector<std::int64_t> actions;
+    for (int slot = 0; slot < slotCount; ++slot) {
+        actions.push_back(defaults.readInteger(storeKey::legacyPrefix + std::to_string(slot)));
+    }
+    WorkProfile profile(name, std::move(actions));
+    // The legacy scheme had no shortcuts, so this also turns a legacy 14 (custom) into 0.
+    profile.sanitize();
+    return profile;
+}
+
+std::optional<std::string> encodeList(const std::vector<WorkProfile>& profiles) {
+    try {
+        auto list = nlohmann::json::array();
+        for (const auto& profile : profiles) {
+            list.push_back(toJson(profile));
+        }
+        return list.dump();
+    } catch (const std::exception&) {
+        // dump() refuses text that is not UTF-8; the stored list then stays as it was.
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+ProfileStore::ProfileStore(KeyValueStore& defaults, const std::string& defaultName)
+    : defaults_(defaults) {
+    const auto bytes = defaults_.readBytes(storeKey::profiles);
+    auto stored = bytes ? decodeList(*bytes) : std::nullopt;
+    if (stored) {
+        profiles_ = std::move(*stored);
+        for (auto& profile : profiles_) {
+            profile.sanitize();
+        }
+    } else {
+        // The migrated list is about to replace whatever the key holds. Bytes that could not
+        // be read may still be the user's profiles, damaged by a crash or written by another
+        // version: keep them under a key of their own first. Empty bytes hold nothing to keep.
+        if (bytes && !bytes->empty()) {
+            unreadable_ = *bytes;
+            keepUnreadable();
+        }
+        profiles_.push_back(migrateLegacy(defaults_, defaultName));
+    }
+
+    const auto storedActive = defaults_.readText(storeKey::active);
+    const auto wanted = storedActive ? Uuid::parse(*storedActive) : std::nullopt;
+    const auto chosen = std::find_if(profiles_.begin(), profiles_.end(), [&](const auto& profile) {
+        return wanted && profile.id == *wanted;
+    });
+    activeID_ = chosen != profiles_.end() ? chosen->id : profiles_.front().id;
+
+    save();
+}
+
+bool ProfileStore::keepUnreadable() {
+    if (!unreadable_) {
+        return true;
+    }
+    if (!defaults_.writeBytes(storeKey::unreadable, *unreadable_)) {
+        return false;
+    }
+    unreadable_.reset();
+    return true;
+}
+
+WorkProfile ProfileStore::current() const {
+    const auto found = std::find_if(profiles_.begin(), profiles_.end(),
+                                    [&](const auto& profile) { return profile.id == activeID_; });
+    return *found;
+}
+
+WorkProfile& ProfileStore::active() {
+    return *std::find_if(profiles_.begin(), profiles_.end(),
+                         [&](const auto& profile) { return profile.id == activeID_; });
+}
+
+void ProfileStore::save() {
+    const auto bytes = encodeList(profiles_);
+    // The list key is only overwritten once an unreadable list it held is safe elsewhere; if
+    // that copy failed before, it is tried again here with every change.
+    if (bytes && keepUnreadable()) {
+        defaults_.writeBytes(storeKey::profiles, *bytes);
+    }
+    defaults_.writeText(storeKey::active, activeID_.text());
+}
+
+void ProfileStore::select(const Uuid& id) {
+    const bool known = std::any_of(profiles_.begin(), profiles_.end(),
+                                   [&](const auto& profile) { return profile.id == id; });
+    if (!known) {
+        return;
+    }
+    activeID_ = id;
+    save();
+}
+
+void ProfileStore::setAction(std::int64_t code, std::int64_t slot) {
+    if (slot < 0 || slot >= slotCount || code < action::none || code >= action::count) {
+        return;
+    }
+    active().actions[static_cast<std::size_t>(slot)] = code;
+    save();
+}
+
+void ProfileStore::setShortcut(const SavedShortcut& shortcut, std::int64_t slot) {
+    if (slot < 0 || slot >= slotCount || !shortcut.isValid()) {
+        return;
+    }
+    auto& profile = active();
+    const auto index = static_cast<std::size_t>(slot);
+    profile.shortcuts[index] = shortcut;
+    profile.actions[index] = action::custom;
+    save();
+}
+
+void ProfileStore::add(const std::string& name, bool duplicate) {
+    WorkProfile profile(name);
+    if (duplicate) {
+        const auto& source = active();
+        profile.actions = source.actions;
+        profile.shortcuts = source.shortcuts;
+    }
+    // Ids are random; a repeat is practically impossible, but the list's uniqueness is what
+    // the next start relies on to read it at all, so it costs nothing to be sure.
+    const auto taken = [&](const Uuid& id) {
+        return std::any_of(profiles_.begin(), profiles_.end(),
+                           [&](const auto& other) { return other.id == id; });
+    };
+    while (taken(profile.id)) {
+        profile.id = Uuid::random();
+    }
+    activeID_ = profile.id;
+    profiles_.push_back(std::move(profile));
+    save();
+}
+
+void ProfileStore::rename(const std::string& name) {
+    active().name = name;
+    save();
+}
+
+} // namespace qb
