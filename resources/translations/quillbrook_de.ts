@@ -1,0 +1,283 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de" sourcelanguage="en">
+<context>
+    <name>Quillbrook</name>
+    <message>
+        <source>action.default</source>
+        <translation>Standardverhalten</translation>
+    </message>
+    <message>
+        <source>action.left</source>
+        <translation>Linksklick</translation>
+    </message>
+    <message>
+        <source>action.right</source>
+        <translation>Rechtsklick</translation>
+    </message>
+    <message>
+        <source>action.middle</source>
+        <translation>Mittelklick</translation>
+    </message>
+    <message>
+        <source>action.double</source>
+        <translation>Doppelklick</translation>
+    </message>
+    <message>
+        <source>action.copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>action.paste</source>
+        <translation>Einfügen</translation>
+    </message>
+    <message>
+        <source>action.cut</source>
+        <translation>Ausschneiden</translation>
+    </message>
+    <message>
+        <source>action.undo</source>
+        <translation>Rückgängig</translation>
+    </message>
+    <message>
+        <source>action.redo</source>
+        <translation>Wiederholen</translation>
+    </message>
+    <message>
+        <source>action.back</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <source>action.forward</source>
+        <translation>Vorwärts</translation>
+    </message>
+    <message>
+        <source>action.mission</source>
+        <translation>Übersicht</translation>
+    </message>
+    <message>
+        <source>action.desktop</source>
+        <translation>Arbeitsfläche anzeigen</translation>
+    </message>
+    <message>
+        <source>action.custom</source>
+        <translation>Eigenes Tastenkürzel…</translation>
+    </message>
+    <message>
+        <source>menu.open</source>
+        <translation>Quillbrook öffnen</translation>
+    </message>
+    <message>
+        <source>menu.quit</source>
+        <translation>Quillbrook beenden</translation>
+    </message>
+    <message>
+        <source>menu.exit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>menu.pause</source>
+        <translation>Gesten aus</translation>
+    </message>
+    <message>
+        <source>menu.active</source>
+        <translation>Gesten an</translation>
+    </message>
+    <message>
+        <source>hero</source>
+        <translation>Tippen und Klicken auf der Magic Mouse</translation>
+    </message>
+    <message>
+        <source>intro</source>
+        <translation>Tippen Sie mit einem bis vier Fingern auf die Oberfläche Ihrer Magic Mouse oder klicken Sie mit aufliegenden Fingern – Quillbrook führt die Aktion aus, die Sie für diese Geste wählen.</translation>
+    </message>
+    <message>
+        <source>permission.access</source>
+        <translation>Eingabesteuerung erlauben…</translation>
+    </message>
+    <message>
+        <source>permission.monitor</source>
+        <translation>Eingabeüberwachung erlauben…</translation>
+    </message>
+    <message>
+        <source>reconnect</source>
+        <translation>Maus neu verbinden</translation>
+    </message>
+    <message>
+        <source>profile.label</source>
+        <translation>Profil:</translation>
+    </message>
+    <message>
+        <source>profile.new</source>
+        <translation>Neues Profil</translation>
+    </message>
+    <message>
+        <source>profile.rename</source>
+        <translation>Profil umbenennen</translation>
+    </message>
+    <message>
+        <source>profile.duplicate</source>
+        <translation>Profil duplizieren</translation>
+    </message>
+    <message>
+        <source>enable</source>
+        <translation>Gesten aktivieren</translation>
+    </message>
+    <message>
+        <source>section.click</source>
+        <translation>Klicks mit aufliegenden Fingern</translation>
+    </message>
+    <message>
+        <source>section.tap</source>
+        <translation>Tippen</translation>
+    </message>
+    <message>
+        <source>finger.one</source>
+        <translation>1 Finger</translation>
+    </message>
+    <message>
+        <source>finger.many</source>
+        <translation>%1 Finger</translation>
+    </message>
+    <message>
+        <source>record.button</source>
+        <translation>Tastenkürzel aufnehmen…</translation>
+    </message>
+    <message>
+        <source>record.hint</source>
+        <translation>Wählen Sie für eine Geste „Eigenes Tastenkürzel…“ und nehmen Sie dann die Tastenkombination auf, die sie senden soll.</translation>
+    </message>
+    <message>
+        <source>test.desktop</source>
+        <translation>„Arbeitsfläche anzeigen“ testen</translation>
+    </message>
+    <message>
+        <source>footer</source>
+        <translation>Quillbrook läuft im Systemabschnitt der Leiste weiter, wenn Sie dieses Fenster schließen. Zum Beenden das Menü des Symbols dort verwenden.</translation>
+    </message>
+    <message>
+        <source>permissions</source>
+        <translation>Eingabesteuerung: %1 · Eingabeüberwachung: %2</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>erlaubt</translation>
+    </message>
+    <message>
+        <source>pending</source>
+        <translation>nicht erlaubt</translation>
+    </message>
+    <message>
+        <source>live</source>
+        <translation>Finger: %1   Letzte Geste: %2   Letzte Aktion: %3</translation>
+    </message>
+    <message>
+        <source>sensor.not_started</source>
+        <translation>Magic Mouse noch nicht verbunden.</translation>
+    </message>
+    <message>
+        <source>sensor.unavailable</source>
+        <translation>Eingabegeräte lassen sich auf diesem System nicht auflisten (kein udev oder /dev/input).</translation>
+    </message>
+    <message>
+        <source>sensor.incompatible</source>
+        <translation>Magic Mouse gefunden, aber ihr Treiber liefert keine Multitouch-Daten.</translation>
+    </message>
+    <message>
+        <source>sensor.missing</source>
+        <translation>Keine Magic Mouse gefunden. Verbinden Sie sie und wählen Sie dann „Maus neu verbinden“.</translation>
+    </message>
+    <message>
+        <source>sensor.blocked</source>
+        <translation>Magic Mouse gefunden, sie ließ sich aber nicht öffnen (Fehler %1). Prüfen Sie die Eingabeberechtigungen.</translation>
+    </message>
+    <message>
+        <source>sensor.connected</source>
+        <translation>Magic Mouse verbunden.</translation>
+    </message>
+    <message>
+        <source>error.enable</source>
+        <translation>Gesten konnten nicht aktiviert werden: Verbinden Sie zuerst die Magic Mouse und erlauben Sie Eingabesteuerung und Eingabeüberwachung.</translation>
+    </message>
+    <message>
+        <source>error.paused</source>
+        <translation>Die Gesten wurden angehalten, weil die Maus nicht mehr reagiert hat. Aktivieren Sie sie erneut, um fortzufahren.</translation>
+    </message>
+    <message>
+        <source>error.action</source>
+        <translation>„%1“ ist fehlgeschlagen (Fehler %2).</translation>
+    </message>
+    <message>
+        <source>shortcut.missing</source>
+        <translation>Für diese Geste ist noch kein Tastenkürzel aufgenommen.</translation>
+    </message>
+    <message>
+        <source>action.sent</source>
+        <translation>Gesendet</translation>
+    </message>
+    <message>
+        <source>action.failed</source>
+        <translation>Fehlgeschlagen (Fehler %1)</translation>
+    </message>
+    <message>
+        <source>gesture.tap</source>
+        <translation>%1-Finger-Tippen</translation>
+    </message>
+    <message>
+        <source>gesture.click</source>
+        <translation>%1-Finger-Klick</translation>
+    </message>
+    <message>
+        <source>record.title</source>
+        <translation>Tastenkürzel aufnehmen</translation>
+    </message>
+    <message>
+        <source>record.help</source>
+        <translation>Drücken Sie die Tastenkombination, die diese Geste senden soll. Sie wird gespeichert, wenn Sie auf „Speichern“ klicken.</translation>
+    </message>
+    <message>
+        <source>record.wait</source>
+        <translation>Warte auf Tasten…</translation>
+    </message>
+    <message>
+        <source>profile.name</source>
+        <translation>Geben Sie einen Namen für das Profil ein.</translation>
+    </message>
+    <message>
+        <source>profile.save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>profile.default</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>key.space</source>
+        <translation>Leertaste</translation>
+    </message>
+    <message>
+        <source>key.return</source>
+        <translation>Eingabe</translation>
+    </message>
+    <message>
+        <source>key.tab</source>
+        <translation>Tab</translation>
+    </message>
+    <message>
+        <source>key.delete</source>
+        <translation>Rücktaste</translation>
+    </message>
+    <message>
+        <source>key.escape</source>
+        <translation>Esc</translation>
+    </message>
+    <message>
+        <source>key.forwarddelete</source>
+        <translation>Entf</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,283 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="en">
+<context>
+    <name>Quillbrook</name>
+    <message>
+        <source>action.default</source>
+        <translation>Default behavior</translation>
+    </message>
+    <message>
+        <source>action.left</source>
+        <translation>Left click</translation>
+    </message>
+    <message>
+        <source>action.right</source>
+        <translation>Right click</translation>
+    </message>
+    <message>
+        <source>action.middle</source>
+        <translation>Middle click</translation>
+    </message>
+    <message>
+        <source>action.double</source>
+        <translation>Double click</translation>
+    </message>
+    <message>
+        <source>action.copy</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>action.paste</source>
+        <translation>Paste</translation>
+    </message>
+    <message>
+        <source>action.cut</source>
+        <translation>Cut</translation>
+    </message>
+    <message>
+        <source>action.undo</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>action.redo</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>action.back</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>action.forward</source>
+        <translation>Forward</translation>
+    </message>
+    <message>
+        <source>action.mission</source>
+        <translation>Overview</translation>
+    </message>
+    <message>
+        <source>action.desktop</source>
+        <translation>Show desktop</translation>
+    </message>
+    <message>
+        <source>action.custom</source>
+        <translation>Custom shortcut…</translation>
+    </message>
+    <message>
+        <source>menu.open</source>
+        <translation>Open Quillbrook</translation>
+    </message>
+    <message>
+        <source>menu.quit</source>
+        <translation>Quit Quillbrook</translation>
+    </message>
+    <message>
+        <source>menu.exit</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>menu.pause</source>
+        <translation>Gestures off</translation>
+    </message>
+    <message>
+        <source>menu.active</source>
+        <translation>Gestures on</translation>
+    </message>
+    <message>
+        <source>hero</source>
+        <translation>Magic Mouse taps and clicks</translation>
+    </message>
+    <message>
+        <source>intro</source>
+        <translation>Tap the surface of your Magic Mouse with one to four fingers, or click with fingers resting on it, and Quillbrook runs the action you choose for that gesture.</translation>
+    </message>
+    <message>
+        <source>permission.access</source>
+        <translation>Allow input control…</translation>
+    </message>
+    <message>
+        <source>permission.monitor</source>
+        <translation>Allow input monitoring…</translation>
+    </message>
+    <message>
+        <source>reconnect</source>
+        <translation>Reconnect mouse</translation>
+    </message>
+    <message>
+        <source>profile.label</source>
+        <translation>Profile:</translation>
+    </message>
+    <message>
+        <source>profile.new</source>
+        <translation>New profile</translation>
+    </message>
+    <message>
+        <source>profile.rename</source>
+        <translation>Rename profile</translation>
+    </message>
+    <message>
+        <source>profile.duplicate</source>
+        <translation>Duplicate profile</translation>
+    </message>
+    <message>
+        <source>enable</source>
+        <translation>Enable gestures</translation>
+    </message>
+    <message>
+        <source>section.click</source>
+        <translation>Clicks with fingers resting on the mouse</translation>
+    </message>
+    <message>
+        <source>section.tap</source>
+        <translation>Taps</translation>
+    </message>
+    <message>
+        <source>finger.one</source>
+        <translation>1 finger</translation>
+    </message>
+    <message>
+        <source>finger.many</source>
+        <translation>%1 fingers</translation>
+    </message>
+    <message>
+        <source>record.button</source>
+        <translation>Record shortcut…</translation>
+    </message>
+    <message>
+        <source>record.hint</source>
+        <translation>Choose “Custom shortcut…” for a gesture, then record the key combination it should send.</translation>
+    </message>
+    <message>
+        <source>test.desktop</source>
+        <translation>Test “Show desktop”</translation>
+    </message>
+    <message>
+        <source>footer</source>
+        <translation>Quillbrook keeps running in the system tray when you close this window. To quit, use the tray icon’s menu.</translation>
+    </message>
+    <message>
+        <source>permissions</source>
+        <translation>Input control: %1 · Input monitoring: %2</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>allowed</translation>
+    </message>
+    <message>
+        <source>pending</source>
+        <translation>not allowed</translation>
+    </message>
+    <message>
+        <source>live</source>
+        <translation>Fingers: %1   Last gesture: %2   Last action: %3</translation>
+    </message>
+    <message>
+        <source>sensor.not_started</source>
+        <translation>Magic Mouse not connected yet.</translation>
+    </message>
+    <message>
+        <source>sensor.unavailable</source>
+        <translation>Input devices cannot be listed on this system (no udev or /dev/input).</translation>
+    </message>
+    <message>
+        <source>sensor.incompatible</source>
+        <translation>Magic Mouse found, but its driver reports no multitouch data.</translation>
+    </message>
+    <message>
+        <source>sensor.missing</source>
+        <translation>No Magic Mouse found. Connect it, then choose “Reconnect mouse”.</translation>
+    </message>
+    <message>
+        <source>sensor.blocked</source>
+        <translation>Magic Mouse found, but it could not be opened (error %1). Check the input permissions.</translation>
+    </message>
+    <message>
+        <source>sensor.connected</source>
+        <translation>Magic Mouse connected.</translation>
+    </message>
+    <message>
+        <source>error.enable</source>
+        <translation>Gestures could not be switched on: connect the Magic Mouse and allow input control and input monitoring first.</translation>
+    </message>
+    <message>
+        <source>error.paused</source>
+        <translation>Gestures were paused because the mouse stopped responding. Switch them on again to continue.</translation>
+    </message>
+    <message>
+        <source>error.action</source>
+        <translation>“%1” failed (error %2).</translation>
+    </message>
+    <message>
+        <source>shortcut.missing</source>
+        <translation>This gesture has no recorded shortcut yet.</translation>
+    </message>
+    <message>
+        <source>action.sent</source>
+        <translation>Sent</translation>
+    </message>
+    <message>
+        <source>action.failed</source>
+        <translation>Failed (error %1)</translation>
+    </message>
+    <message>
+        <source>gesture.tap</source>
+        <translation>%1-finger tap</translation>
+    </message>
+    <message>
+        <source>gesture.click</source>
+        <translation>%1-finger click</translation>
+    </message>
+    <message>
+        <source>record.title</source>
+        <translation>Record shortcut</translation>
+    </message>
+    <message>
+        <source>record.help</source>
+        <translation>Press the key combination this gesture should send. It is saved when you click Save.</translation>
+    </message>
+    <message>
+        <source>record.wait</source>
+        <translation>Waiting for keys…</translation>
+    </message>
+    <message>
+        <source>profile.name</source>
+        <translation>Enter a name for the profile.</translation>
+    </message>
+    <message>
+        <source>profile.save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>profile.default</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>key.space</source>
+        <translation>Space</translation>
+    </message>
+    <message>
+        <source>key.return</source>
+        <translation>Enter</translation>
+    </message>
+    <message>
+        <source>key.tab</source>
+        <translation>Tab</translation>
+    </message>
+    <message>
+        <source>key.delete</source>
+        <translation>Backspace</translation>
+    </message>
+    <message>
+        <source>key.escape</source>
+        <translation>Esc</translation>
+    </message>
+    <message>
+        <source>key.forwarddelete</source>
+        <translation>Delete</translation>
+    </message>
+</context>
+</TS>

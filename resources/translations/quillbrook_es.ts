@@ -1,0 +1,283 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="es" sourcelanguage="en">
+<context>
+    <name>Quillbrook</name>
+    <message>
+        <source>action.default</source>
+        <translation>Comportamiento predeterminado</translation>
+    </message>
+    <message>
+        <source>action.left</source>
+        <translation>Clic izquierdo</translation>
+    </message>
+    <message>
+        <source>action.right</source>
+        <translation>Clic derecho</translation>
+    </message>
+    <message>
+        <source>action.middle</source>
+        <translation>Clic central</translation>
+    </message>
+    <message>
+        <source>action.double</source>
+        <translation>Doble clic</translation>
+    </message>
+    <message>
+        <source>action.copy</source>
+        <translation>Copiar</translation>
+    </message>
+    <message>
+        <source>action.paste</source>
+        <translation>Pegar</translation>
+    </message>
+    <message>
+        <source>action.cut</source>
+        <translation>Cortar</translation>
+    </message>
+    <message>
+        <source>action.undo</source>
+        <translation>Deshacer</translation>
+    </message>
+    <message>
+        <source>action.redo</source>
+        <translation>Rehacer</translation>
+    </message>
+    <message>
+        <source>action.back</source>
+        <translation>Atrás</translation>
+    </message>
+    <message>
+        <source>action.forward</source>
+        <translation>Adelante</translation>
+    </message>
+    <message>
+        <source>action.mission</source>
+        <translation>Vista general</translation>
+    </message>
+    <message>
+        <source>action.desktop</source>
+        <translation>Mostrar escritorio</translation>
+    </message>
+    <message>
+        <source>action.custom</source>
+        <translation>Atajo personalizado…</translation>
+    </message>
+    <message>
+        <source>menu.open</source>
+        <translation>Abrir Quillbrook</translation>
+    </message>
+    <message>
+        <source>menu.quit</source>
+        <translation>Salir de Quillbrook</translation>
+    </message>
+    <message>
+        <source>menu.exit</source>
+        <translation>Salir</translation>
+    </message>
+    <message>
+        <source>menu.pause</source>
+        <translation>Gestos desactivados</translation>
+    </message>
+    <message>
+        <source>menu.active</source>
+        <translation>Gestos activados</translation>
+    </message>
+    <message>
+        <source>hero</source>
+        <translation>Toques y clics en el Magic Mouse</translation>
+    </message>
+    <message>
+        <source>intro</source>
+        <translation>Toca la superficie del Magic Mouse con uno a cuatro dedos, o haz clic con los dedos apoyados en él, y Quillbrook ejecutará la acción que elijas para ese gesto.</translation>
+    </message>
+    <message>
+        <source>permission.access</source>
+        <translation>Permitir control…</translation>
+    </message>
+    <message>
+        <source>permission.monitor</source>
+        <translation>Permitir supervisión…</translation>
+    </message>
+    <message>
+        <source>reconnect</source>
+        <translation>Reconectar ratón</translation>
+    </message>
+    <message>
+        <source>profile.label</source>
+        <translation>Perfil:</translation>
+    </message>
+    <message>
+        <source>profile.new</source>
+        <translation>Nuevo perfil</translation>
+    </message>
+    <message>
+        <source>profile.rename</source>
+        <translation>Renombrar perfil</translation>
+    </message>
+    <message>
+        <source>profile.duplicate</source>
+        <translation>Duplicar perfil</translation>
+    </message>
+    <message>
+        <source>enable</source>
+        <translation>Activar gestos</translation>
+    </message>
+    <message>
+        <source>section.click</source>
+        <translation>Clics con los dedos apoyados en el ratón</translation>
+    </message>
+    <message>
+        <source>section.tap</source>
+        <translation>Toques</translation>
+    </message>
+    <message>
+        <source>finger.one</source>
+        <translation>1 dedo</translation>
+    </message>
+    <message>
+        <source>finger.many</source>
+        <translation>%1 dedos</translation>
+    </message>
+    <message>
+        <source>record.button</source>
+        <translation>Grabar atajo…</translation>
+    </message>
+    <message>
+        <source>record.hint</source>
+        <translation>Elige «Atajo personalizado…» para un gesto y graba la combinación de teclas que debe enviar.</translation>
+    </message>
+    <message>
+        <source>test.desktop</source>
+        <translation>Probar «Mostrar escritorio»</translation>
+    </message>
+    <message>
+        <source>footer</source>
+        <translation>Quillbrook sigue funcionando en la bandeja del sistema al cerrar esta ventana. Para salir, usa el menú de su icono.</translation>
+    </message>
+    <message>
+        <source>permissions</source>
+        <translation>Control de entrada: %1 · Supervisión de entrada: %2</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>permitido</translation>
+    </message>
+    <message>
+        <source>pending</source>
+        <translation>sin permiso</translation>
+    </message>
+    <message>
+        <source>live</source>
+        <translation>Dedos: %1   Último gesto: %2   Última acción: %3</translation>
+    </message>
+    <message>
+        <source>sensor.not_started</source>
+        <translation>El Magic Mouse aún no está conectado.</translation>
+    </message>
+    <message>
+        <source>sensor.unavailable</source>
+        <translation>No se pueden listar los dispositivos de entrada en este sistema (sin udev o /dev/input).</translation>
+    </message>
+    <message>
+        <source>sensor.incompatible</source>
+        <translation>Se encontró un Magic Mouse, pero su controlador no ofrece datos multitáctiles.</translation>
+    </message>
+    <message>
+        <source>sensor.missing</source>
+        <translation>No se encontró ningún Magic Mouse. Conéctalo y pulsa «Reconectar ratón».</translation>
+    </message>
+    <message>
+        <source>sensor.blocked</source>
+        <translation>Se encontró un Magic Mouse, pero no se pudo abrir (error %1). Revisa los permisos de entrada.</translation>
+    </message>
+    <message>
+        <source>sensor.connected</source>
+        <translation>Magic Mouse conectado.</translation>
+    </message>
+    <message>
+        <source>error.enable</source>
+        <translation>No se pudieron activar los gestos: conecta el Magic Mouse y permite antes el control y la supervisión de entrada.</translation>
+    </message>
+    <message>
+        <source>error.paused</source>
+        <translation>Los gestos se pausaron porque el ratón dejó de responder. Vuelve a activarlos para continuar.</translation>
+    </message>
+    <message>
+        <source>error.action</source>
+        <translation>«%1» falló (error %2).</translation>
+    </message>
+    <message>
+        <source>shortcut.missing</source>
+        <translation>Este gesto aún no tiene un atajo grabado.</translation>
+    </message>
+    <message>
+        <source>action.sent</source>
+        <translation>Enviado</translation>
+    </message>
+    <message>
+        <source>action.failed</source>
+        <translation>Falló (error %1)</translation>
+    </message>
+    <message>
+        <source>gesture.tap</source>
+        <translation>Toque (dedos: %1)</translation>
+    </message>
+    <message>
+        <source>gesture.click</source>
+        <translation>Clic (dedos: %1)</translation>
+    </message>
+    <message>
+        <source>record.title</source>
+        <translation>Grabar atajo</translation>
+    </message>
+    <message>
+        <source>record.help</source>
+        <translation>Pulsa la combinación de teclas que debe enviar este gesto. Se guarda al hacer clic en Guardar.</translation>
+    </message>
+    <message>
+        <source>record.wait</source>
+        <translation>Esperando teclas…</translation>
+    </message>
+    <message>
+        <source>profile.name</source>
+        <translation>Escribe un nombre para el perfil.</translation>
+    </message>
+    <message>
+        <source>profile.save</source>
+        <translation>Guardar</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>profile.default</source>
+        <translation>Predeterminado</translation>
+    </message>
+    <message>
+        <source>key.space</source>
+        <translation>Espacio</translation>
+    </message>
+    <message>
+        <source>key.return</source>
+        <translation>Intro</translation>
+    </message>
+    <message>
+        <source>key.tab</source>
+        <translation>Tab</translation>
+    </message>
+    <message>
+        <source>key.delete</source>
+        <translation>Retroceso</translation>
+    </message>
+    <message>
+        <source>key.escape</source>
+        <translation>Esc</translation>
+    </message>
+    <message>
+        <source>key.forwarddelete</source>
+        <translation>Supr</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,283 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr" sourcelanguage="en">
+<context>
+    <name>Quillbrook</name>
+    <message>
+        <source>action.default</source>
+        <translation>Comportement par défaut</translation>
+    </message>
+    <message>
+        <source>action.left</source>
+        <translation>Clic gauche</translation>
+    </message>
+    <message>
+        <source>action.right</source>
+        <translation>Clic droit</translation>
+    </message>
+    <message>
+        <source>action.middle</source>
+        <translation>Clic milieu</translation>
+    </message>
+    <message>
+        <source>action.double</source>
+        <translation>Double-clic</translation>
+    </message>
+    <message>
+        <source>action.copy</source>
+        <translation>Copier</translation>
+    </message>
+    <message>
+        <source>action.paste</source>
+        <translation>Coller</translation>
+    </message>
+    <message>
+        <source>action.cut</source>
+        <translation>Couper</translation>
+    </message>
+    <message>
+        <source>action.undo</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>action.redo</source>
+        <translation>Rétablir</translation>
+    </message>
+    <message>
+        <source>action.back</source>
+        <translation>Précédent</translation>
+    </message>
+    <message>
+        <source>action.forward</source>
+        <translation>Suivant</translation>
+    </message>
+    <message>
+        <source>action.mission</source>
+        <translation>Vue d’ensemble</translation>
+    </message>
+    <message>
+        <source>action.desktop</source>
+        <translation>Afficher le bureau</translation>
+    </message>
+    <message>
+        <source>action.custom</source>
+        <translation>Raccourci personnalisé…</translation>
+    </message>
+    <message>
+        <source>menu.open</source>
+        <translation>Ouvrir Quillbrook</translation>
+    </message>
+    <message>
+        <source>menu.quit</source>
+        <translation>Quitter Quillbrook</translation>
+    </message>
+    <message>
+        <source>menu.exit</source>
+        <translation>Quitter</translation>
+    </message>
+    <message>
+        <source>menu.pause</source>
+        <translation>Gestes désactivés</translation>
+    </message>
+    <message>
+        <source>menu.active</source>
+        <translation>Gestes activés</translation>
+    </message>
+    <message>
+        <source>hero</source>
+        <translation>Tapes et clics sur la Magic Mouse</translation>
+    </message>
+    <message>
+        <source>intro</source>
+        <translation>Tapez sur la surface de votre Magic Mouse avec un à quatre doigts, ou cliquez avec les doigts posés dessus : Quillbrook exécute l’action que vous choisissez pour ce geste.</translation>
+    </message>
+    <message>
+        <source>permission.access</source>
+        <translation>Autoriser le contrôle…</translation>
+    </message>
+    <message>
+        <source>permission.monitor</source>
+        <translation>Autoriser la surveillance…</translation>
+    </message>
+    <message>
+        <source>reconnect</source>
+        <translation>Reconnecter la souris</translation>
+    </message>
+    <message>
+        <source>profile.label</source>
+        <translation>Profil :</translation>
+    </message>
+    <message>
+        <source>profile.new</source>
+        <translation>Nouveau profil</translation>
+    </message>
+    <message>
+        <source>profile.rename</source>
+        <translation>Renommer le profil</translation>
+    </message>
+    <message>
+        <source>profile.duplicate</source>
+        <translation>Dupliquer le profil</translation>
+    </message>
+    <message>
+        <source>enable</source>
+        <translation>Activer les gestes</translation>
+    </message>
+    <message>
+        <source>section.click</source>
+        <translation>Clics avec les doigts posés sur la souris</translation>
+    </message>
+    <message>
+        <source>section.tap</source>
+        <translation>Tapes</translation>
+    </message>
+    <message>
+        <source>finger.one</source>
+        <translation>1 doigt</translation>
+    </message>
+    <message>
+        <source>finger.many</source>
+        <translation>%1 doigts</translation>
+    </message>
+    <message>
+        <source>record.button</source>
+        <translation>Enregistrer un raccourci…</translation>
+    </message>
+    <message>
+        <source>record.hint</source>
+        <translation>Choisissez « Raccourci personnalisé… » pour un geste, puis enregistrez la combinaison de touches qu’il doit envoyer.</translation>
+    </message>
+    <message>
+        <source>test.desktop</source>
+        <translation>Tester « Afficher le bureau »</translation>
+    </message>
+    <message>
+        <source>footer</source>
+        <translation>Quillbrook reste actif dans la zone de notification quand vous fermez cette fenêtre. Pour quitter, utilisez le menu de son icône.</translation>
+    </message>
+    <message>
+        <source>permissions</source>
+        <translation>Contrôle des entrées : %1 · Surveillance des entrées : %2</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>autorisé</translation>
+    </message>
+    <message>
+        <source>pending</source>
+        <translation>non autorisé</translation>
+    </message>
+    <message>
+        <source>live</source>
+        <translation>Doigts : %1   Dernier geste : %2   Dernière action : %3</translation>
+    </message>
+    <message>
+        <source>sensor.not_started</source>
+        <translation>Magic Mouse pas encore connectée.</translation>
+    </message>
+    <message>
+        <source>sensor.unavailable</source>
+        <translation>Impossible de lister les périphériques d’entrée sur ce système (ni udev ni /dev/input).</translation>
+    </message>
+    <message>
+        <source>sensor.incompatible</source>
+        <translation>Magic Mouse trouvée, mais son pilote ne fournit aucune donnée multipoint.</translation>
+    </message>
+    <message>
+        <source>sensor.missing</source>
+        <translation>Aucune Magic Mouse trouvée. Connectez-la, puis cliquez sur « Reconnecter la souris ».</translation>
+    </message>
+    <message>
+        <source>sensor.blocked</source>
+        <translation>Magic Mouse trouvée, mais impossible de l’ouvrir (erreur %1). Vérifiez les autorisations d’entrée.</translation>
+    </message>
+    <message>
+        <source>sensor.connected</source>
+        <translation>Magic Mouse connectée.</translation>
+    </message>
+    <message>
+        <source>error.enable</source>
+        <translation>Impossible d’activer les gestes : connectez la Magic Mouse et autorisez d’abord le contrôle et la surveillance des entrées.</translation>
+    </message>
+    <message>
+        <source>error.paused</source>
+        <translation>Les gestes ont été suspendus, car la souris ne répondait plus. Réactivez-les pour continuer.</translation>
+    </message>
+    <message>
+        <source>error.action</source>
+        <translation>« %1 » a échoué (erreur %2).</translation>
+    </message>
+    <message>
+        <source>shortcut.missing</source>
+        <translation>Ce geste n’a pas encore de raccourci enregistré.</translation>
+    </message>
+    <message>
+        <source>action.sent</source>
+        <translation>Envoyé</translation>
+    </message>
+    <message>
+        <source>action.failed</source>
+        <translation>Échec (erreur %1)</translation>
+    </message>
+    <message>
+        <source>gesture.tap</source>
+        <translation>Tape (doigts : %1)</translation>
+    </message>
+    <message>
+        <source>gesture.click</source>
+        <translation>Clic (doigts : %1)</translation>
+    </message>
+    <message>
+        <source>record.title</source>
+        <translation>Enregistrer un raccourci</translation>
+    </message>
+    <message>
+        <source>record.help</source>
+        <translation>Appuyez sur la combinaison de touches que ce geste doit envoyer. Elle est enregistrée quand vous cliquez sur Enregistrer.</translation>
+    </message>
+    <message>
+        <source>record.wait</source>
+        <translation>En attente des touches…</translation>
+    </message>
+    <message>
+        <source>profile.name</source>
+        <translation>Saisissez un nom pour le profil.</translation>
+    </message>
+    <message>
+        <source>profile.save</source>
+        <translation>Enregistrer</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>profile.default</source>
+        <translation>Par défaut</translation>
+    </message>
+    <message>
+        <source>key.space</source>
+        <translation>Espace</translation>
+    </message>
+    <message>
+        <source>key.return</source>
+        <translation>Entrée</translation>
+    </message>
+    <message>
+        <source>key.tab</source>
+        <translation>Tab</translation>
+    </message>
+    <message>
+        <source>key.delete</source>
+        <translation>Retour arrière</translation>
+    </message>
+    <message>
+        <source>key.escape</source>
+        <translation>Échap</translation>
+    </message>
+    <message>
+        <source>key.forwarddelete</source>
+        <translation>Suppr</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,283 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="pt_BR" sourcelanguage="en">
+<context>
+    <name>Quillbrook</name>
+    <message>
+        <source>action.default</source>
+        <translation>Comportamento padrão</translation>
+    </message>
+    <message>
+        <source>action.left</source>
+        <translation>Clique esquerdo</translation>
+    </message>
+    <message>
+        <source>action.right</source>
+        <translation>Clique direito</translation>
+    </message>
+    <message>
+        <source>action.middle</source>
+        <translation>Clique do meio</translation>
+    </message>
+    <message>
+        <source>action.double</source>
+        <translation>Clique duplo</translation>
+    </message>
+    <message>
+        <source>action.copy</source>
+        <translation>Copiar</translation>
+    </message>
+    <message>
+        <source>action.paste</source>
+        <translation>Colar</translation>
+    </message>
+    <message>
+        <source>action.cut</source>
+        <translation>Recortar</translation>
+    </message>
+    <message>
+        <source>action.undo</source>
+        <translation>Desfazer</translation>
+    </message>
+    <message>
+        <source>action.redo</source>
+        <translation>Refazer</translation>
+    </message>
+    <message>
+        <source>action.back</source>
+        <translation>Voltar</translation>
+    </message>
+    <message>
+        <source>action.forward</source>
+        <translation>Avançar</translation>
+    </message>
+    <message>
+        <source>action.mission</source>
+        <translation>Visão geral</translation>
+    </message>
+    <message>
+        <source>action.desktop</source>
+        <translation>Mostrar área de trabalho</translation>
+    </message>
+    <message>
+        <source>action.custom</source>
+        <translation>Atalho personalizado…</translation>
+    </message>
+    <message>
+        <source>menu.open</source>
+        <translation>Abrir o Quillbrook</translation>
+    </message>
+    <message>
+        <source>menu.quit</source>
+        <translation>Sair do Quillbrook</translation>
+    </message>
+    <message>
+        <source>menu.exit</source>
+        <translation>Sair</translation>
+    </message>
+    <message>
+        <source>menu.pause</source>
+        <translation>Gestos desligados</translation>
+    </message>
+    <message>
+        <source>menu.active</source>
+        <translation>Gestos ligados</translation>
+    </message>
+    <message>
+        <source>hero</source>
+        <translation>Toques e cliques no Magic Mouse</translation>
+    </message>
+    <message>
+        <source>intro</source>
+        <translation>Toque na superfície do Magic Mouse com um a quatro dedos, ou clique com os dedos apoiados nele, e o Quillbrook executa a ação que você escolher para esse gesto.</translation>
+    </message>
+    <message>
+        <source>permission.access</source>
+        <translation>Permitir controle…</translation>
+    </message>
+    <message>
+        <source>permission.monitor</source>
+        <translation>Permitir monitoramento…</translation>
+    </message>
+    <message>
+        <source>reconnect</source>
+        <translation>Reconectar mouse</translation>
+    </message>
+    <message>
+        <source>profile.label</source>
+        <translation>Perfil:</translation>
+    </message>
+    <message>
+        <source>profile.new</source>
+        <translation>Novo perfil</translation>
+    </message>
+    <message>
+        <source>profile.rename</source>
+        <translation>Renomear perfil</translation>
+    </message>
+    <message>
+        <source>profile.duplicate</source>
+        <translation>Duplicar perfil</translation>
+    </message>
+    <message>
+        <source>enable</source>
+        <translation>Ativar gestos</translation>
+    </message>
+    <message>
+        <source>section.click</source>
+        <translation>Cliques com os dedos apoiados no mouse</translation>
+    </message>
+    <message>
+        <source>section.tap</source>
+        <translation>Toques</translation>
+    </message>
+    <message>
+        <source>finger.one</source>
+        <translation>1 dedo</translation>
+    </message>
+    <message>
+        <source>finger.many</source>
+        <translation>%1 dedos</translation>
+    </message>
+    <message>
+        <source>record.button</source>
+        <translation>Gravar atalho…</translation>
+    </message>
+    <message>
+        <source>record.hint</source>
+        <translation>Escolha “Atalho personalizado…” para um gesto e grave a combinação de teclas que ele deve enviar.</translation>
+    </message>
+    <message>
+        <source>test.desktop</source>
+        <translation>Testar “Mostrar área de trabalho”</translation>
+    </message>
+    <message>
+        <source>footer</source>
+        <translation>O Quillbrook continua na bandeja do sistema quando você fecha esta janela. Para sair, use o menu do ícone na bandeja.</translation>
+    </message>
+    <message>
+        <source>permissions</source>
+        <translation>Controle de entrada: %1 · Monitoramento de entrada: %2</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>permitido</translation>
+    </message>
+    <message>
+        <source>pending</source>
+        <translation>não permitido</translation>
+    </message>
+    <message>
+        <source>live</source>
+        <translation>Dedos: %1   Último gesto: %2   Última ação: %3</translation>
+    </message>
+    <message>
+        <source>sensor.not_started</source>
+        <translation>Magic Mouse ainda não conectado.</translation>
+    </message>
+    <message>
+        <source>sensor.unavailable</source>
+        <translation>Não é possível listar os dispositivos de entrada neste sistema (sem udev ou /dev/input).</translation>
+    </message>
+    <message>
+        <source>sensor.incompatible</source>
+        <translation>Magic Mouse encontrado, mas o driver dele não informa dados multitoque.</translation>
+    </message>
+    <message>
+        <source>sensor.missing</source>
+        <translation>Nenhum Magic Mouse encontrado. Conecte-o e clique em “Reconectar mouse”.</translation>
+    </message>
+    <message>
+        <source>sensor.blocked</source>
+        <translation>Magic Mouse encontrado, mas não foi possível abri-lo (erro %1). Verifique as permissões de entrada.</translation>
+    </message>
+    <message>
+        <source>sensor.connected</source>
+        <translation>Magic Mouse conectado.</translation>
+    </message>
+    <message>
+        <source>error.enable</source>
+        <translation>Não foi possível ativar os gestos: conecte o Magic Mouse e permita antes o controle e o monitoramento de entrada.</translation>
+    </message>
+    <message>
+        <source>error.paused</source>
+        <translation>Os gestos foram pausados porque o mouse parou de responder. Ative-os de novo para continuar.</translation>
+    </message>
+    <message>
+        <source>error.action</source>
+        <translation>“%1” falhou (erro %2).</translation>
+    </message>
+    <message>
+        <source>shortcut.missing</source>
+        <translation>Este gesto ainda não tem um atalho gravado.</translation>
+    </message>
+    <message>
+        <source>action.sent</source>
+        <translation>Enviado</translation>
+    </message>
+    <message>
+        <source>action.failed</source>
+        <translation>Falhou (erro %1)</translation>
+    </message>
+    <message>
+        <source>gesture.tap</source>
+        <translation>Toque (dedos: %1)</translation>
+    </message>
+    <message>
+        <source>gesture.click</source>
+        <translation>Clique (dedos: %1)</translation>
+    </message>
+    <message>
+        <source>record.title</source>
+        <translation>Gravar atalho</translation>
+    </message>
+    <message>
+        <source>record.help</source>
+        <translation>Pressione a combinação de teclas que este gesto deve enviar. Ela é salva quando você clica em Salvar.</translation>
+    </message>
+    <message>
+        <source>record.wait</source>
+        <translation>Aguardando teclas…</translation>
+    </message>
+    <message>
+        <source>profile.name</source>
+        <translation>Digite um nome para o perfil.</translation>
+    </message>
+    <message>
+        <source>profile.save</source>
+        <translation>Salvar</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>profile.default</source>
+        <translation>Padrão</translation>
+    </message>
+    <message>
+        <source>key.space</source>
+        <translation>Espaço</translation>
+    </message>
+    <message>
+        <source>key.return</source>
+        <translation>Enter</translation>
+    </message>
+    <message>
+        <source>key.tab</source>
+        <translation>Tab</translation>
+    </message>
+    <message>
+        <source>key.delete</source>
+        <translation>Backspace</translation>
+    </message>
+    <message>
+        <source>key.escape</source>
+        <translation>Esc</translation>
+    </message>
+    <message>
+        <source>key.forwarddelete</source>
+        <translation>Delete</translation>
+    </message>
+</context>
+</TS>
