@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "run_modes.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iostream>
+
+#include "bridge.h"
+#include "check.h"
+#include "gestures.h"
+#include "icon_check.h"
+#include "localization.h"
+#include "profile_store.h"
+#include "settings_store.h"
+
+namespace qb {
+
+namespace {
+
+// Standard output is UTF-8 whatever the locale: the texts come from UTF-8 translations.
+void printLine(const QString& line) { std::cout << line.toStdString() << '\n' << std::flush; }
+
+// The probe reports only whether the sensor could be started; frames are of no interest.
+void ignoreFrames(std::int32_t, const std::int32_t*, const float*, const float*) {}
+
+} // namespace
+
+RunMode chooseMode(const std::vector<std::string>& arguments) {
+    const auto has = [&](const char* flag) {
+        return std::find(arguments.begin(), arguments.end(), flag) != arguments.end();
+    };
+    if (has("--self-test")) {
+        return RunMode::selfTest;
+    }
+    if (has("--check-localization")) {
+        return RunMode::checkLocalization;
+    }
+    if (has("--probe")) {
+        return RunMode::probe;
+    }
+    return RunMode::application;
+}
+
+int runSelfTest(const QString& dataDir) {
+    runTests();
+    {
+        // Suites beside the user's settings file, never the settings themselves; the test's
+        // suite is deleted after its PASS line.
+        SettingsSuites suites;
+        profileTests(suites);
+    }
+    dispatchTests();
+    iconTests(dataDir);
+    return 0;
+}
+
+int runLocalizationCheck() {
+    printLine(QStringLiteral("Language: ") + localizationName());
+    printLine(L("hero"));
+    printLine(L("record.hint"));
+    printLine(L("finger.many", 3));
+    printLine(L("sensor.blocked", 42));
+    printLine(L("permissions", L("ok"), L("pending")));
+    printLine(L("error.action", choices().value(13), 42));
+
+    // An untranslated first action name comes back as its key.
+    QB_CHECK(choices().size() == 15);
+    QB_CHECK(!choices().contains(QStringLiteral("action.default")));
+    return 0;
+}
+
+int runProbe() {
+    const std::int32_t connected = QBStart(&ignoreFrames);
+    printLine(QStringLiteral("Sensor: ") + QString::number(connected) + QStringLiteral(" · ") +
+              L(QBStatus(), static_cast<std::int64_t>(QBStatusError())));
+    QBStop();
+    return 0;
+}
+
+} // namespace qb

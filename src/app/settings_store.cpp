@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "settings_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <algorithm>
+
+namespace qb {
+
+namespace {
+
+constexpr const char* organization = "Quillbrook";
+constexpr const char* application = "Quillbrook";
+
+QString qtKey(const std::string& key) { return QString::fromStdString(key); }
+
+QVariant readValue(const QString& path, const std::string& key) {
+    const QSettings settings(path, QSettings::IniFormat);
+    return settings.value(qtKey(key));
+}
+
+// A fresh QSettings per write: its status then reports this write alone (QSettings keeps the
+// first error it ever met), and sync() pushes the change to disk through QSaveFile (write a
+// temporary file, rename it over the old one) before we return.
+bool writeValue(const QString& path, const std::string& key, const QVariant& value) {
+    QSettings settings(path, QSettings::IniFormat);
+    settings.setValue(qtKey(key), value);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+} // namespace
+
+std::optional<std::string> SettingsStore::readBytes(const std::string& key) {
+    const QVariant value = readValue(path_, key);
+    if (value.typeId() != QMetaType::QByteArray) {
+        return std::nullopt;
+    }
+    const QByteArray bytes = value.toByteArray();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+std::optional<std::string> SettingsStore::readText(const std::string& key) {
+    const QVariant value = readValue(path_, key);
+    if (value.typeId() != QMetaType::QString) {
+        return std::nullopt;
+    }
+    return value.toString().toStdString();
+}
+
+std::int64_t SettingsStore::readInteger(const std::string& key) {
+    const QVariant value = readValue(path_, key);
+    switch (value.typeId()) {
+    case QMetaType::QString: {
+        bool ok = false;
+        const qint64 number = value.toString().toLongLong(&ok);
+        return ok ? number : 0;
+    }
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+        return value.toLongLong();
+    default:
+        return 0;
+    }
+}
+
+bool SettingsStore::writeBytes(const std::string& key, const std::string& bytes) {
+    return writeValue(path_, key,
+                      QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+bool SettingsStore::writeText(const std::string& key, const std::string& text) {
+    return writeValue(path_, key, QString::fromStdString(text));
+}
+
+bool SettingsStore::writeInteger(const std::string& key, std::int64_t value) {
+    return writeValue(path_, key, QString::number(static_cast<qint64>(value)));
+}
+
+QString standardSettingsPath() {
+    const QSettings settings(QSettings::IniFormat, QSettings::UserScope,
+                             QString::fromLatin1(organization), QString::fromLatin1(application));
+    return settings.fileName();
+}
+
+std::unique_ptr<SettingsStore> openStandardSettings() {
+    return std::make_unique<SettingsStore>(standardSettingsPath());
+}
+
+SettingsSuites::SettingsSuites() : directory_(QFileInfo(standardSettingsPath()).absolutePath()) {}
+
+bool SettingsSuites::isValidName(const std::string& name) {
+    if (name.empty() || name.size() > 200 || name.front() == '.' ||
+        name.find("..") != std::string::npos || name == application) {
+        return false;
+    }
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return c == '/' || c == '\\' || byte < 0x20 || byte == 0x7f;
+    });
+}
+
+QString SettingsSuites::pathOf(const std::string& name) const {
+    if (!isValidName(name)) {
+        return {};
+    }
+    return QDir(directory_).filePath(QString::fromStdString(name) + QStringLiteral(".conf"));
+}
+
+std::unique_ptr<KeyValueStore> SettingsSuites::open(const std::string& name) {
+    const QString path = pathOf(name);
+    if (path.isEmpty()) {
+        return nullptr;
+    }
+    return std::make_unique<SettingsStore>(path);
+}
+
+void SettingsSuites::remove(const std::string& name) {
+    const QString path = pathOf(name);
+    if (path.isEmpty()) {
+        return;
+    }
+    // Empty the suite through QSettings first: QSettings caches files it has read, and a suite
+    // made again under the same name must come up empty, not with the cached keys.
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        settings.clear();
+        settings.sync();
+    }
+    QFile::remove(path);
+    // The first write of a suite may have made the config directory; leave none behind when
+    // nothing else lives there (rmdir refuses a directory that is not empty).
+    QDir().rmdir(directory_);
+}
+
+} // namespace qb

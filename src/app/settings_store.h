@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The persistent key-value domains on Linux: INI files written by QSettings under the XDG
+// config directory. The standard domain is $XDG_CONFIG_HOME/Quillbrook/Quillbrook.conf; a
+// named suite is <suite name>.conf in the same directory.
+//
+// INI has no value types of its own, so what a key holds is told by its written form:
+//   bytes    @ByteArray(...)  read back only by readBytes;
+//   text     plain text (QSettings escapes a leading @), read back by readText;
+//   integer  decimal text, read back by readInteger, which parses it.
+// Integers are written as text on purpose: QSettings would keep a written qint64 typed in its
+// in-process cache but hand the same key back as text after a restart, so writing text makes a
+// store read back identically in this process and the next. The one consequence: readText of a
+// key that holds an integer returns its decimal form (the INI file cannot tell them apart).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QString>
+
+#include "key_value_store.h"
+
+namespace qb {
+
+class SettingsStore final : public KeyValueStore {
+public:
+    // The domain kept in the INI file at `path`; the file and its directory are made by the
+    // first write.
+    explicit SettingsStore(QString path) : path_(std::move(path)) {}
+
+    std::optional<std::string> readBytes(const std::string& key) override;
+    std::optional<std::string> readText(const std::string& key) override;
+    std::int64_t readInteger(const std::string& key) override;
+
+    bool writeBytes(const std::string& key, const std::string& bytes) override;
+    bool writeText(const std::string& key, const std::string& text) override;
+    bool writeInteger(const std::string& key, std::int64_t value) override;
+
+    [[nodiscard]] const QString& path() const { return path_; }
+
+private:
+    QString path_;
+};
+
+// The user's standard domain.
+QString standardSettingsPath();
+std::unique_ptr<SettingsStore> openStandardSettings();
+
+// Named suites, each a file of its own beside the standard domain.
+class SettingsSuites final : public KeyValueSuites {
+public:
+    // Suites in `directory`; by default the directory of the standard domain.
+    SettingsSuites();
+    explicit SettingsSuites(QString directory) : directory_(std::move(directory)) {}
+
+    // Nothing for a name that is not a valid suite name.
+    std::unique_ptr<KeyValueStore> open(const std::string& name) override;
+    // Deletes the suite's file, and the suites' directory if that leaves it empty; invalid
+    // names are ignored.
+    void remove(const std::string& name) override;
+
+    // The file of a suite, empty for an invalid name.
+    [[nodiscard]] QString pathOf(const std::string& name) const;
+
+    // A suite name is one plain file name: not empty, at most 200 bytes, no path separator, no
+    // "..", no control characters, not starting with a dot, and not the standard domain's
+    // name (a suite must never alias or delete the user's own settings).
+    static bool isValidName(const std::string& name);
+
+private:
+    QString directory_;
+};
+
+} // namespace qb
