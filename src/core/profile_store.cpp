@@ -76,10 +76,10 @@ ProfileStore::ProfileStore(KeyValueStore& defaults, const std::string& defaultNa
     } else {
         // The migrated list is about to replace whatever the key holds. Bytes that could not
         // be read may still be the user's profiles, damaged by a crash or written by another
-        // version: keep them under a key of their own first. Empty bytes hold nothing to keep.
+        // version: save() keeps them under a key of their own before it overwrites the list.
+        // Empty bytes hold nothing to keep.
         if (bytes && !bytes->empty()) {
             unreadable_ = *bytes;
-            keepUnreadable();
         }
         profiles_.push_back(migrateLegacy(defaults_, defaultName));
     }

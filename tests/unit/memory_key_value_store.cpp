@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "memory_key_value_store.h"
+
+namespace qb::unit {
+
+std::optional<std::string> MemoryKeyValueStore::readBytes(const std::string& key) {
+    const auto found = domain_->values.find(key);
+    if (found == domain_->values.end()) {
+        return std::nullopt;
+    }
+    if (const auto* bytes = std::get_if<Bytes>(&found->second)) {
+        return bytes->value;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> MemoryKeyValueStore::readText(const std::string& key) {
+    const auto found = domain_->values.find(key);
+    if (found == domain_->values.end()) {
+        return std::nullopt;
+    }
+    if (const auto* text = std::get_if<Text>(&found->second)) {
+        return text->value;
+    }
+    return std::nullopt;
+}
+
+std::int64_t MemoryKeyValueStore::readInteger(const std::string& key) {
+    const auto found = domain_->values.find(key);
+    if (found == domain_->values.end()) {
+        return 0;
+    }
+    if (const auto* integer = std::get_if<std::int64_t>(&found->second)) {
+        return *integer;
+    }
+    return 0;
+}
+
+bool MemoryKeyValueStore::write(const std::string& key, StoredValue value) {
+    if (domain_->failingKeys.contains(key)) {
+        return false;
+    }
+    domain_->values[key] = std::move(value);
+    ++domain_->writes;
+    return true;
+}
+
+bool MemoryKeyValueStore::writeBytes(const std::string& key, const std::string& bytes) {
+    return write(key, Bytes{bytes});
+}
+
+bool MemoryKeyValueStore::writeText(const std::string& key, const std::string& text) {
+    return write(key, Text{text});
+}
+
+bool MemoryKeyValueStore::writeInteger(const std::string& key, std::int64_t value) {
+    return write(key, value);
+}
+
+std::unique_ptr<KeyValueStore> MemoryKeyValueSuites::open(const std::string& name) {
+    if (refuseOpen) {
+        return nullptr;
+    }
+    auto& domain = domains[name];
+    if (!domain) {
+        domain = std::make_shared<Domain>();
+    }
+    return std::make_unique<MemoryKeyValueStore>(domain);
+}
+
+void MemoryKeyValueSuites::remove(const std::string& name) { domains.erase(name); }
+
+} // namespace qb::unit
