@@ -14,20 +14,26 @@ void flushStandardOutput() {
     std::cout.flush();
     std::fflush(stdout);
 }
+
+// Ends the process without running static destructors or exit handlers: a failed check may
+// come while a Qt application object still lives on main's stack, and tearing down the
+// library's globals under it could crash and bury the diagnostic. The streams are flushed.
+[[noreturn]] void endProcess() {
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
+}
 } // namespace
 
 void checkFailed(const char* expression, const char* file, int line) {
     flushStandardOutput();
     std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", expression, file, line);
-    std::fflush(stderr);
-    std::exit(EXIT_FAILURE);
+    endProcess();
 }
 
 void fatalError(const char* message) {
     flushStandardOutput();
     std::fprintf(stderr, "Fatal error: %s\n", message);
-    std::fflush(stderr);
-    std::exit(EXIT_FAILURE);
+    endProcess();
 }
 
 } // namespace qb
