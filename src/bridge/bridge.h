@@ -31,6 +31,10 @@ struct QBDeviceDescription {
     bool buttonLeft = false;
     bool mtPositionX = false;
     bool mtPositionY = false;
+    // The other multitouch axes the sensor reads (protocol B slots and tracking ids): a
+    // matching device without them is "sensor.incompatible".
+    bool mtSlot = false;
+    bool mtTrackingId = false;
     // One of the program's own uinput devices (its phys carries the program's mark): never
     // a Magic Mouse, whatever its name.
     bool ours = false;
@@ -38,6 +42,8 @@ struct QBDeviceDescription {
 // Whether the device is a Magic Mouse: a multitouch mouse (REL_X, REL_Y, BTN_LEFT and
 // ABS_MT_POSITION_X/Y), or a name that contains "magic mouse" in any letter case.
 bool mouseService(const QBDeviceDescription& device);
+// Whether a device that passes mouseService also has every multitouch axis the sensor reads.
+bool QBHasSensorAxes(const QBDeviceDescription& device);
 
 // Non-zero exactly when `sender` (the device number, st_rdev, of the node an event was read
 // from) is a Magic Mouse; 0 for 0, unknown devices and the program's own devices.

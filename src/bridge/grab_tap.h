@@ -52,5 +52,8 @@ void QBTapDisable();
 // Writes the button's up (and SYN_REPORT) on the clone: releases a rewritten button that is
 // held when the tap is disabled or the device vanished. False when there is no clone.
 bool QBTapReleaseButton(std::int64_t button);
+// The clone's event node (/dev/input/eventN) once it exists, else null: for tests and
+// diagnostics.
+const char* QBTapCloneNode();
 
 } // namespace qb

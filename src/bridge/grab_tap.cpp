@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The click tap's main-thread side: switching it on and off, answering the reader's packets
+// through the handler, and the clone that outlives both the tap and the mouse.
+#include "grab_tap.h"
+
+#include "clone_device.h"
+#include "sensor_internal.h"
+#include "sensor_reader.h"
+#include "tap_channel.h"
+
+#include <QCoreApplication>
+
+#include <chrono>
+
+namespace qb {
+
+namespace {
+
+// How long enabling waits for the reader to say whether the grab worked. The reader answers
+// within microseconds unless the machine is very busy; without an answer the grab is
+// assumed to be on its way.
+constexpr auto grabAnswerWait = std::chrono::milliseconds(500);
+
+// Made on the first enable and kept: a button it holds can be released after the mouse has
+// gone, and re-enabling does not make the desktop see a new device each time.
+std::shared_ptr<detail::CloneDevice> clone;
+
+std::shared_ptr<detail::TapChannel> currentChannel() {
+    detail::SensorReader* reader = detail::currentReader();
+    return reader != nullptr ? reader->channel() : nullptr;
+}
+
+} // namespace
+
+bool QBTapEnable(TapHandler handler) {
+    detail::SensorReader* reader = detail::currentReader();
+    if (reader == nullptr || QCoreApplication::instance() == nullptr) {
+        return false;
+    }
+    const std::shared_ptr<detail::TapChannel>& channel = reader->channel();
+    {
+        const std::lock_guard lock(channel->mutex);
+        if (!channel->alive) {
+            return false;
+        }
+        if (channel->enabled) {
+            channel->handler = std::move(handler);
+            return true;
+        }
+    }
+    if (!clone || clone->spec() != reader->cloneSpec()) {
+        clone.reset();
+        int error = 0;
+        clone = detail::CloneDevice::create(reader->cloneSpec(), error);
+        if (!clone) {
+            return false;
+        }
+    }
+    channel->handler = std::move(handler);
+    std::unique_lock lock(channel->mutex);
+    channel->clone = clone;
+    channel->enabled = true;
+    channel->grabResult = detail::GrabResult::none;
+    reader->wake();
+    channel->changed.wait_for(lock, grabAnswerWait, [&] {
+        return channel->grabResult != detail::GrabResult::none || !channel->alive;
+    });
+    if (channel->grabResult == detail::GrabResult::failed || !channel->alive) {
+        channel->enabled = false;
+        return false;
+    }
+    return true;
+}
+
+void QBTapDisable() {
+    detail::SensorReader* reader = detail::currentReader();
+    if (reader == nullptr) {
+        return;
+    }
+    const std::shared_ptr<detail::TapChannel>& channel = reader->channel();
+    {
+        const std::lock_guard lock(channel->mutex);
+        channel->enabled = false;
+    }
+    channel->changed.notify_all(); // a packet waiting for its answer now passes unchanged
+    reader->wake();
+}
+
+bool QBTapEnabled() {
+    const std::shared_ptr<detail::TapChannel> channel = currentChannel();
+    if (!channel) {
+        return false;
+    }
+    const std::lock_guard lock(channel->mutex);
+    return channel->enabled && channel->alive;
+}
+
+bool QBTapReleaseButton(std::int64_t button) {
+    return clone && clone->releaseButton(button);
+}
+
+const char* QBTapCloneNode() { return clone ? clone->devnode() : nullptr; }
+
+namespace detail {
+
+void deliverTapPacket(const std::shared_ptr<TapChannel>& channel, std::uint64_t seq) {
+    std::array<TapEvent, maxTapEventsPerPacket> events{};
+    std::array<bool, maxTapEventsPerPacket> pass{};
+    std::size_t count = 0;
+    {
+        const std::lock_guard lock(channel->mutex);
+        if (channel->pendingSeq != seq || channel->answered) {
+            return; // answered too late: the reader already passed it on unchanged
+        }
+        events = channel->events;
+        count = channel->eventCount;
+    }
+    // The handler runs without the lock: it may switch the tap off or release a button.
+    const TapHandler handler = channel->handler;
+    for (std::size_t i = 0; i < count; ++i) {
+        pass[i] = handler ? handler(events[i].type, events[i]) : true;
+    }
+    {
+        const std::lock_guard lock(channel->mutex);
+        if (channel->pendingSeq != seq || channel->answered) {
+            return;
+        }
+        channel->events = events;
+        channel->pass = pass;
+        channel->answered = true;
+    }
+    channel->changed.notify_all();
+}
+
+void deliverTapNotification(const std::shared_ptr<TapChannel>& channel, std::uint32_t type) {
+    // A notification of a connection that was replaced since means nothing any more.
+    if (channel != currentChannel() || !channel->handler) {
+        return;
+    }
+    TapEvent none;
+    channel->handler(type, none);
+}
+
+} // namespace detail
+
+} // namespace qb

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The reader thread of the opened Magic Mouse: one contact frame per SYN_REPORT that changed
+// the multitouch state, handed to the client on this thread, and, while the click tap is on,
+// every packet of the mouse re-emitted on the clone.
+#pragma once
+
+#include "bridge.h"
+#include "clone_device.h"
+#include "tap_channel.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <ctime>
+
+struct libevdev;
+
+namespace qb::detail {
+
+class SensorReader {
+public:
+    // Opens the node and starts the thread. Nothing on failure, with `error` the errno.
+    static std::unique_ptr<SensorReader> open(const std::string& devnode, std::uint64_t devnum,
+                                              QBClient client, int& error);
+    // Stops and joins the thread, ungrabs and closes the node.
+    ~SensorReader();
+    SensorReader(const SensorReader&) = delete;
+    SensorReader& operator=(const SensorReader&) = delete;
+
+    [[nodiscard]] const std::shared_ptr<TapChannel>& channel() const noexcept { return channel_; }
+    [[nodiscard]] const CloneSpec& cloneSpec() const noexcept { return cloneSpec_; }
+    [[nodiscard]] const std::string& devnode() const noexcept { return devnode_; }
+    // Wakes the thread to look at the tap's state again.
+    void wake() const noexcept;
+
+private:
+    SensorReader() = default;
+    void run();
+
+    std::string devnode_;
+    std::uint64_t devnum_ = 0;
+    QBClient client_ = nullptr;
+    int fd_ = -1;
+    clockid_t clock_ = CLOCK_MONOTONIC;
+    int wakeFd_ = -1;
+    libevdev* dev_ = nullptr;
+    CloneSpec cloneSpec_;
+    std::shared_ptr<TapChannel> channel_;
+    std::thread thread_;
+};
+
+} // namespace qb::detail
