@@ -1,15 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "application.h"
 
-#include <cstdio>
+#include <QApplication>
+
+#include "controller.h"
+#include "data_dir.h"
+#include "linux_platform.h"
+#include "quit_on_signal.h"
+#include "settings_store.h"
 
 namespace qb {
 
-int runApplication(int, char**) {
-    std::fputs("quillbrook: the settings window is not available in this build; "
-               "try --self-test, --check-localization or --probe\n",
-               stderr);
-    return 1;
+int runApplication(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillbrook"));
+    QApplication::setApplicationVersion(QStringLiteral(QB_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("quillbrook"));
+    // The program lives in the tray: closing the window only hides it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    quitOnTerminationSignals();
+
+    const std::unique_ptr<SettingsStore> settings = openStandardSettings();
+    LinuxPlatform platform;
+    Controller owner(platform, *settings, dataDirectory(argc > 0 ? argv[0] : nullptr));
+    controller() = &owner;
+    if (!owner.applicationDidFinishLaunching()) {
+        return 0; // the running copy shows its window instead
+    }
+    return QApplication::exec();
 }
 
 } // namespace qb

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Construction, the profile store and the program-wide reference.
+#include "controller.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWidget>
+
+#include "localization.h"
+#include "single_instance.h"
+#include "sleep_watcher.h"
+
+namespace qb {
+
+namespace {
+const QString emDash = QStringLiteral("\u2014");
+} // namespace
+
+QPointer<Controller>& controller() {
+    static QPointer<Controller> instance;
+    return instance;
+}
+
+Controller::Controller(Platform& platform, KeyValueStore& defaults, QString dataDir,
+                       QString instanceName)
+    : platform_(platform), defaults_(defaults), dataDir_(std::move(dataDir)),
+      instanceName_(std::move(instanceName)) {
+    // The three status lines and the switch exist from the start so that every operation can
+    // write them; the window places them when it is built.
+    status = new QLabel();
+    live = new QLabel(L("live", std::int64_t{0}, emDash, QString()));
+    permission = new QLabel();
+    enabled = new QCheckBox(L("enable"));
+    lastGesture = emDash;
+}
+
+Controller::~Controller() {
+    // The window owns the labels and the checkbox once it has placed them.
+    if (!window) {
+        delete status;
+        delete live;
+        delete permission;
+        delete enabled;
+        delete applicationMenu_;
+    }
+    delete statusItem;
+}
+
+ProfileStore& Controller::profiles() {
+    if (!profileStore_) {
+        profileStore_ = std::make_unique<ProfileStore>(defaults_, L("profile.default").toStdString());
+    }
+    return *profileStore_;
+}
+
+std::vector<std::int64_t> Controller::mapping() { return profiles().current().actions; }
+
+} // namespace qb

@@ -1,0 +1,176 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The one object that owns the application's run-time state: the settings window and its
+// controls, the tray item, the tap recognizer, the held presses, the click tap and the counters
+// that gate gesture dispatch. Everything here runs on the main thread. Its operations are
+// spread over controller_*.cpp by concern.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include "gestures.h"
+#include "grab_tap.h"
+#include "key_value_store.h"
+#include "profile_store.h"
+#include "shortcut.h"
+
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QSystemTrayIcon;
+class QTimer;
+class QWidget;
+
+namespace qb {
+
+class Platform;
+class SingleInstance;
+class SleepWatcher;
+
+class Controller : public QObject {
+    Q_OBJECT
+
+public:
+    // A physical click that the active profile remapped, remembered while its button is down.
+    struct Press {
+        std::int64_t action = 0;
+        std::optional<SavedShortcut> shortcut;
+        std::optional<std::int64_t> button; // remapped to this button; none: runs on release
+        GestureDispatchContext context;
+    };
+
+    // Time from the frame that completes a tap to its action, and how long before that frame a
+    // physical click still voids the tap.
+    static constexpr double dispatchDelay = 0.08;
+    static constexpr double clickGuard = 0.08;
+    // A click remaps only while a contact frame is younger than this.
+    static constexpr double frameFreshness = 0.25;
+    // The live line shows the finger count while a frame is younger than this.
+    static constexpr double liveFreshness = 0.5;
+    static constexpr double refreshInterval = 0.2;
+
+    // `defaults` holds the profiles; both must outlive the controller. `dataDir` holds the
+    // icons and the help page. `instanceName` is the single-instance socket (the per-user
+    // default when empty).
+    Controller(Platform& platform, KeyValueStore& defaults, QString dataDir,
+               QString instanceName = {});
+    ~Controller() override;
+    Controller(const Controller&) = delete;
+    Controller& operator=(const Controller&) = delete;
+
+    // Start-up (controller_launch.cpp). False when another copy runs: it was asked to show its
+    // window and nothing of this copy was created.
+    bool applicationDidFinishLaunching();
+
+    // Gating (controller_dispatch.cpp).
+    [[nodiscard]] bool canRunGestures() const;
+    void cancelPendingActions();
+    GestureDispatchContext dispatchContext();
+    bool mayDispatch(const GestureDispatchContext& context);
+
+    // Actions and held presses (controller_dispatch.cpp).
+    void testDesktop();
+    void perform(std::int64_t code, const std::optional<SavedShortcut>& shortcut);
+    void postMouse(std::int64_t button, bool down, int clickState);
+    void sendKeys(std::uint16_t evdevKey, const std::vector<std::uint16_t>& modifiers);
+    void releasePresses();
+
+    // Run control and activation (controller_run.cpp).
+    void pause();
+    void toggle();
+    void quit();
+    void applicationDidResignActive();
+    void applicationDidBecomeActive();
+    void applicationWillTerminate();
+
+    // Touch intake (controller_touch.cpp).
+    void reconnect();
+    void woke();
+    void receive(const std::vector<Finger>& fingers);
+
+    // Click tap (controller_tap.cpp). handle() answers whether to pass the event; it rewrites
+    // `event` in place.
+    bool installTap();
+    bool handle(std::uint32_t type, TapEvent& event);
+    static void rewrite(TapEvent& event, std::int64_t button, bool down, bool drag);
+
+    // Profiles and dialogs (controller_profiles.cpp).
+    void changed(QComboBox* popup);
+    void selectProfile();
+    void nameProfile(int mode);
+    void newProfile();
+    void renameProfile();
+    void duplicateProfile();
+    void recordShortcut(QAbstractButton* button);
+    void beginRecording(int slot);
+
+    // Window and status (controller_window.cpp, controller_status.cpp).
+    void buildWindow();
+    void show();
+    void refreshProfileUI();
+    void refresh();
+    void updateMenuIcon();
+    void access();
+    void monitor();
+
+    // The store of work profiles, created on first use.
+    ProfileStore& profiles();
+    // The active profile's action codes, one per slot.
+    std::vector<std::int64_t> mapping();
+
+    // Run-time state, in the meaning the operations above give it. Tests read it directly.
+    std::unique_ptr<QWidget> window;
+    QSystemTrayIcon* statusItem = nullptr; // owned; absent without a tray host
+    QLabel* status = nullptr;
+    QLabel* live = nullptr;
+    QLabel* permission = nullptr;
+    QCheckBox* enabled = nullptr;
+    GestureState gesture;
+    double lastFrame = 0;
+    double lastClick = 0;
+    QString lastGesture;
+    QString lastAction;
+    bool tapCreated = false; // the click tap exists: its clone was made once
+    bool ready = false;
+    QTimer* timer = nullptr;
+    std::map<std::int64_t, Press> presses;
+    std::uint64_t lastSender = 0;
+    bool senderIsMouse = false;
+    QComboBox* profileMenu = nullptr;
+    std::vector<QComboBox*> actionMenus;
+    std::vector<QPushButton*> recordButtons;
+    bool recording = false;
+    std::int64_t actionGeneration = 0;
+
+private:
+    void buildApplicationMenu();
+    void createStatusItem();
+
+    Platform& platform_;
+    KeyValueStore& defaults_;
+    QString dataDir_;
+    QString instanceName_;
+    std::unique_ptr<ProfileStore> profileStore_;
+    std::unique_ptr<SingleInstance> singleInstance_;
+    std::unique_ptr<SleepWatcher> sleepWatcher_;
+    QMenuBar* applicationMenu_ = nullptr; // placed into the window by buildWindow()
+    std::unique_ptr<QMenu> trayMenu_;
+    std::optional<bool> shownActive_; // the state the tray icon shows
+};
+
+// The program-wide controller: set by the normal run mode, reached by the sensor client on the
+// main thread. It clears itself when the controller goes away.
+QPointer<Controller>& controller();
+
+} // namespace qb

@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Dispatch: the gate every pending action passes, the actions themselves as synthesized input
+// or desktop calls, and the release of held presses.
+#include <QCheckBox>
+#include <QLabel>
+
+#include "actions.h"
+#include "controller.h"
+#include "keycodes.h"
+#include "localization.h"
+#include "platform.h"
+
+namespace qb {
+
+bool Controller::canRunGestures() const {
+    return enabled->isChecked() && !recording && !platform_.applicationActive();
+}
+
+void Controller::cancelPendingActions() { ++actionGeneration; }
+
+GestureDispatchContext Controller::dispatchContext() {
+    return GestureDispatchContext{actionGeneration, profiles().activeID(),
+                                  platform_.frontmostPID()};
+}
+
+bool Controller::mayDispatch(const GestureDispatchContext& context) {
+    const std::int64_t generation = actionGeneration;
+    const Uuid profile = profiles().activeID();
+    const std::optional<std::int32_t> pid = platform_.frontmostPID();
+    const bool on = enabled->isChecked();
+    const bool configuring = recording || platform_.applicationActive();
+    return context.isCurrent(generation, profile, pid, on, configuring);
+}
+
+void Controller::testDesktop() { perform(action::showDesktop, std::nullopt); }
+
+void Controller::perform(std::int64_t code, const std::optional<SavedShortcut>& shortcut) {
+    if (code == action::custom) {
+        // The shortcut is replayed by key position; a key code this keyboard has no key for
+        // cannot be replayed and counts as missing.
+        const std::optional<std::uint16_t> key =
+            shortcut && shortcut->isValid() ? evdevKeyForMac(shortcut->keyCode()) : std::nullopt;
+        if (!key) {
+            status->setText(L("shortcut.missing"));
+            return;
+        }
+        sendKeys(*key, evdevModifiersFor(shortcut->flags()));
+        lastAction = QStringLiteral("\u00B7 ") + QString::fromStdString(shortcut->label());
+        refresh();
+        return;
+    }
+    if (code == action::overview || code == action::showDesktop) {
+        const std::int32_t result = platform_.desktopAction(code == action::showDesktop ? 1 : 0);
+        if (result == 0) {
+            lastAction = L("action.sent");
+        } else {
+            lastAction = L("action.failed", std::int64_t{result});
+            status->setText(L("error.action", choices().at(static_cast<qsizetype>(code)),
+                              std::int64_t{result}));
+        }
+        refresh();
+        return;
+    }
+    if (code >= action::left && code <= action::doubleClick) {
+        const std::int64_t pressed = code == action::right    ? button::right
+                                     : code == action::middle ? button::middle
+                                                              : button::left;
+        const int clicks = code == action::doubleClick ? 2 : 1;
+        for (int click = 1; click <= clicks; ++click) {
+            postMouse(pressed, true, click);
+            postMouse(pressed, false, click);
+        }
+        return;
+    }
+    if (const std::optional<KeyCombo> combo = keyActionFor(code)) {
+        sendKeys(combo->key, combo->modifiers);
+    }
+}
+
+void Controller::postMouse(std::int64_t button, bool down, int clickState) {
+    // The virtual device's buttons act at the pointer, and the desktop counts a second click
+    // within its double-click time as a double click: the click state has nothing to carry.
+    static_cast<void>(clickState);
+    platform_.postButton(button, down);
+}
+
+void Controller::sendKeys(std::uint16_t evdevKey, const std::vector<std::uint16_t>& modifiers) {
+    // Linux applications read modifiers from the keys held, not from a mask on the event, so
+    // the modifiers go down before the key and come up after it, innermost first.
+    for (const std::uint16_t modifierKey : modifiers) {
+        platform_.postKey(modifierKey, true);
+    }
+    platform_.postKey(evdevKey, true);
+    platform_.postKey(evdevKey, false);
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) {
+        platform_.postKey(*it, false);
+    }
+}
+
+void Controller::releasePresses() {
+    for (const auto& [physical, press] : presses) {
+        if (!press.button) {
+            continue; // a deferred press: its action is dropped
+        }
+        // The rewritten down went out on the mouse's clone, so its up must go out there too,
+        // or the desktop keeps that button held. Without a clone nothing was rewritten there.
+        if (!platform_.tapReleaseButton(*press.button)) {
+            postMouse(*press.button, false, 1);
+        }
+    }
+    presses.clear();
+}
+
+} // namespace qb

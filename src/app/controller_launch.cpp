@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Start-up: the launch sequence, the application menu, the tray item and its menu.
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include "controller.h"
+#include "localization.h"
+#include "platform.h"
+#include "single_instance.h"
+#include "sleep_watcher.h"
+
+namespace qb {
+
+namespace {
+
+// The themed icon where the desktop has one installed, else the file of the data directory.
+// Without either the toolkit's default icon stays.
+void setApplicationIcon(const QString& dataDir) {
+    const QString path = dataDir + QStringLiteral("/icons/quillbrook.svg");
+    QIcon fallback;
+    if (QFileInfo::exists(path)) {
+        fallback = QIcon(path);
+    }
+    const QIcon icon = QIcon::fromTheme(QStringLiteral("quillbrook"), fallback);
+    if (!icon.isNull()) {
+        QApplication::setWindowIcon(icon);
+    }
+}
+
+} // namespace
+
+bool Controller::applicationDidFinishLaunching() {
+    // 1. One copy per user. A later copy hands over and creates nothing else.
+    singleInstance_ = std::make_unique<SingleInstance>(instanceName_);
+    if (singleInstance_->handOver()) {
+        singleInstance_.reset();
+        return false;
+    }
+    singleInstance_->listen();
+    connect(singleInstance_.get(), &SingleInstance::showRequested, this, &Controller::show);
+
+    // 2 and 3. The taskbar entry comes with the window; the icon is the application's.
+    setApplicationIcon(dataDir_);
+    // 4. The application menu, placed in the window's menu bar.
+    buildApplicationMenu();
+    // 5. The settings window.
+    buildWindow();
+    // 6 and 7. The tray item and its menu.
+    createStatusItem();
+    // 8. Gestures start switched off: every connection begins by pausing.
+    reconnect();
+    // 9. The refresh timer. It is the controller's child and its connection is dropped with
+    // the controller, so it keeps nothing alive.
+    timer = new QTimer(this);
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(static_cast<int>(refreshInterval * 1000));
+    connect(timer, &QTimer::timeout, this, &Controller::refresh);
+    timer->start();
+    // 10. Waking from sleep, and the program's own activation changes.
+    sleepWatcher_ = std::make_unique<SleepWatcher>();
+    connect(sleepWatcher_.get(), &SleepWatcher::woke, this, &Controller::woke);
+    platform_.watchActivation([self = QPointer<Controller>(this)](bool active) {
+        if (!self) {
+            return;
+        }
+        if (active) {
+            self->applicationDidBecomeActive();
+        } else {
+            self->applicationDidResignActive();
+        }
+    });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &Controller::applicationWillTerminate);
+    // 11. The window comes up in front.
+    show();
+    return true;
+}
+
+void Controller::buildApplicationMenu() {
+    applicationMenu_ = new QMenuBar();
+    QMenu* menu = applicationMenu_->addMenu(QStringLiteral("Quillbrook"));
+    QAction* open = menu->addAction(L("menu.open"));
+    connect(open, &QAction::triggered, this, &Controller::show);
+    QAction* quitAction = menu->addAction(L("menu.quit"));
+    quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quitAction->setMenuRole(QAction::QuitRole);
+    connect(quitAction, &QAction::triggered, this, &Controller::quit);
+}
+
+void Controller::createStatusItem() {
+    // Without a tray host the program runs on with its window alone.
+    if (!platform_.trayAvailable()) {
+        return;
+    }
+    statusItem = new QSystemTrayIcon();
+    updateMenuIcon();
+
+    trayMenu_ = std::make_unique<QMenu>();
+    connect(trayMenu_->addAction(L("menu.open")), &QAction::triggered, this, &Controller::show);
+    connect(trayMenu_->addAction(L("menu.pause")), &QAction::triggered, this, &Controller::pause);
+    trayMenu_->addSeparator();
+    QAction* exitAction = trayMenu_->addAction(L("menu.exit"));
+    exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(exitAction, &QAction::triggered, this, &Controller::quit);
+    statusItem->setContextMenu(trayMenu_.get());
+
+    // A plain click on a tray item opens the program's window on Linux desktops; the menu
+    // stays on the context click.
+    connect(statusItem, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger) {
+                    show();
+                }
+            });
+    statusItem->show();
+}
+
+} // namespace qb

@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Profile commands and the two dialogs: choosing, naming and filling work profiles, and
+// recording a slot's shortcut.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "actions.h"
+#include "controller.h"
+#include "localization.h"
+#include "naming_dialog.h"
+#include "profile_name.h"
+#include "shortcut_recorder.h"
+
+namespace qb {
+
+namespace {
+
+// Gestures stay off for exactly as long as a dialog is open, whichever way it ends.
+class RecordingScope {
+public:
+    RecordingScope(Controller& owner, bool redrawAfter) : owner_(owner), redrawAfter_(redrawAfter) {
+        owner_.recording = true;
+    }
+    ~RecordingScope() {
+        owner_.recording = false;
+        owner_.gesture.reset();
+        if (redrawAfter_) {
+            owner_.refreshProfileUI();
+        }
+    }
+    RecordingScope(const RecordingScope&) = delete;
+    RecordingScope& operator=(const RecordingScope&) = delete;
+
+private:
+    Controller& owner_;
+    bool redrawAfter_;
+};
+
+struct NamingMode {
+    const char* titleKey;
+    bool startsWithName;
+};
+
+constexpr NamingMode namingModes[] = {
+    {"profile.new", false},
+    {"profile.rename", true},
+    {"profile.duplicate", true},
+};
+
+constexpr int renameMode = 1;
+constexpr int duplicateMode = 2;
+
+} // namespace
+
+void Controller::changed(QComboBox* popup) {
+    cancelPendingActions();
+    const int slot = popup->property("tag").toInt();
+    const std::int64_t code = popup->currentIndex();
+    const WorkProfile profile = profiles().current();
+    const bool hasShortcut = slot >= 0 && slot < static_cast<int>(profile.shortcuts.size()) &&
+                             profile.shortcuts.at(static_cast<std::size_t>(slot)).has_value();
+    if (code == action::custom && !hasShortcut) {
+        // Saving a recording sets the code; cancelling leaves the slot as it was.
+        beginRecording(slot);
+    } else {
+        profiles().setAction(code, slot);
+    }
+    refreshProfileUI();
+}
+
+void Controller::selectProfile() {
+    if (profileMenu == nullptr || profileMenu->currentIndex() < 0) {
+        return;
+    }
+    const QVariant represented = profileMenu->currentData();
+    if (represented.typeId() != QMetaType::QString) {
+        return;
+    }
+    const std::optional<Uuid> id = Uuid::parse(represented.toString().toStdString());
+    if (!id) {
+        return;
+    }
+    cancelPendingActions();
+    releasePresses();
+    gesture.reset();
+    profiles().select(*id);
+    lastGesture = QStringLiteral("\u2014");
+    lastAction.clear();
+    refreshProfileUI();
+}
+
+void Controller::nameProfile(int mode) {
+    if (mode < 0 || mode > duplicateMode) {
+        return;
+    }
+    cancelPendingActions();
+    releasePresses();
+    const RecordingScope scope(*this, false);
+
+    const NamingMode& chosen = namingModes[mode];
+    const QString initial = chosen.startsWithName
+                                ? QString::fromStdString(profiles().current().name)
+                                : QString();
+    NamingDialog dialog(L(chosen.titleKey), initial, window.get());
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    const QString name = profileNameFromInput(dialog.field()->text());
+    if (name.isEmpty()) {
+        return;
+    }
+    releasePresses();
+    gesture.reset();
+    if (mode == renameMode) {
+        profiles().rename(name.toStdString());
+    } else {
+        profiles().add(name.toStdString(), mode == duplicateMode);
+    }
+    refreshProfileUI();
+}
+
+void Controller::newProfile() { nameProfile(0); }
+void Controller::renameProfile() { nameProfile(renameMode); }
+void Controller::duplicateProfile() { nameProfile(duplicateMode); }
+
+void Controller::recordShortcut(QAbstractButton* button) {
+    beginRecording(button->property("tag").toInt());
+}
+
+void Controller::beginRecording(int slot) {
+    cancelPendingActions();
+    releasePresses();
+    const RecordingScope scope(*this, true);
+
+    ShortcutRecorder recorder(window.get());
+    const bool saved = recorder.exec() == QDialog::Accepted;
+    if (saved && recorder.captured()) {
+        profiles().setShortcut(*recorder.captured(), slot);
+    }
+}
+
+} // namespace qb

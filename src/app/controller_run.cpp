@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Run control: the gestures switch, pause and quit, and the program's own activation changes.
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+
+#include "controller.h"
+#include "localization.h"
+#include "platform.h"
+
+namespace qb {
+
+void Controller::toggle() {
+    cancelPendingActions();
+    if (enabled->isChecked()) {
+        // Each condition is asked only when the ones before it hold: without a sensor no
+        // permission is queried and no tap is made.
+        if (ready && platform_.mayPostInput() && platform_.mayWatchInput() && installTap()) {
+            return;
+        }
+        enabled->setChecked(false);
+        status->setText(L("error.enable"));
+        return;
+    }
+    releasePresses();
+    if (tapCreated) {
+        platform_.tapDisable();
+    }
+}
+
+void Controller::pause() {
+    cancelPendingActions();
+    enabled->setChecked(false);
+    toggle();
+}
+
+void Controller::quit() { QCoreApplication::quit(); }
+
+void Controller::applicationDidResignActive() {
+    cancelPendingActions();
+    releasePresses();
+    gesture.reset();
+}
+
+void Controller::applicationDidBecomeActive() {
+    cancelPendingActions();
+    releasePresses();
+    gesture.reset();
+}
+
+void Controller::applicationWillTerminate() {
+    // Held buttons are released while the tap's clone still exists, before the sensor stops.
+    pause();
+    platform_.sensorStop();
+}
+
+} // namespace qb

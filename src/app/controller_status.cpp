@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The status display (the window's permission and live lines, the tray item) and the two
+// permission buttons.
+#include <QCheckBox>
+#include <QLabel>
+#include <QSystemTrayIcon>
+#include <QUrl>
+
+#include "controller.h"
+#include "localization.h"
+#include "platform.h"
+#include "tray_icons.h"
+
+namespace qb {
+
+namespace {
+
+// The help page explains the udev rule that grants both permissions; nothing here asks for
+// privileges.
+QUrl helpSection(const QString& dataDir, const QString& fragment) {
+    QUrl url = QUrl::fromLocalFile(dataDir + QStringLiteral("/help/index.html"));
+    url.setFragment(fragment);
+    return url;
+}
+
+} // namespace
+
+void Controller::refresh() {
+    const QString granted = L("ok");
+    const QString missing = L("pending");
+    permission->setText(L("permissions", platform_.mayPostInput() ? granted : missing,
+                          platform_.mayWatchInput() ? granted : missing));
+    const bool fresh = platform_.now() - lastFrame < liveFreshness;
+    live->setText(L("live", fresh ? gesture.count : std::int64_t{0}, lastGesture, lastAction));
+    updateMenuIcon();
+}
+
+void Controller::updateMenuIcon() {
+    if (statusItem == nullptr) {
+        return;
+    }
+    const bool active = enabled->isChecked();
+    // The tray host is told only about changes: this runs five times a second.
+    if (!shownActive_ || *shownActive_ != active) {
+        shownActive_ = active;
+        statusItem->setIcon(trayIcon(dataDir_, active));
+    }
+    const QString toolTip = QStringLiteral("Quillbrook · ") +
+                            L(active ? "menu.active" : "menu.pause") + QStringLiteral(" · ") +
+                            QString::fromStdString(profiles().current().name);
+    if (statusItem->toolTip() != toolTip) {
+        statusItem->setToolTip(toolTip);
+    }
+}
+
+void Controller::access() { platform_.openUrl(helpSection(dataDir_, QStringLiteral("accessibility"))); }
+
+void Controller::monitor() { platform_.openUrl(helpSection(dataDir_, QStringLiteral("input-monitoring"))); }
+
+} // namespace qb

@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "key_capture.h"
+
+#include <QKeyEvent>
+#include <QString>
+
+#include "keycodes.h"
+#include "shortcut.h"
+
+namespace qb {
+
+namespace {
+
+// X11 and Wayland both number keys as the kernel's evdev code plus 8 (the X keycode offset).
+constexpr quint32 xkbKeycodeOffset = 8;
+
+bool setsFunctionBit(std::uint16_t macKeyCode) {
+    switch (macKeyCode) {
+    case 122: case 120: case 99:  case 118: case 96:  case 97:  case 98:  case 100: // F1-F8
+    case 101: case 109: case 103: case 111: case 105: case 107: case 113: case 106: // F9-F16
+    case 64:  case 79:  case 80:  case 90:                                          // F17-F20
+    case 123: case 124: case 125: case 126: // arrows
+    case 115: case 119: case 116: case 121: // home, end, page up, page down
+    case 117: case 114:                     // forward delete, help
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The character the key gives without Ctrl, Alt or Meta (Shift still applies, as on the
+// platform the numbering comes from). QKeyEvent::text() cannot serve: with Ctrl held it is a
+// control character, and Alt may pick another level. Qt's key value is the keysym's character.
+std::optional<std::string> unmodifiedCharacters(const QKeyEvent& event) {
+    const int key = event.key();
+    if (key >= Qt::Key_Space && key < Qt::Key_Escape && key != Qt::Key_unknown) {
+        const auto point = static_cast<char32_t>(key);
+        return QString::fromUcs4(&point, 1).toStdString();
+    }
+    const QString text = event.text();
+    if (!text.isEmpty() && text.at(0).isPrint()) {
+        return text.toStdString();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::uint64_t macModifierFlags(Qt::KeyboardModifiers modifiers, std::uint16_t macKeyCode) {
+    std::uint64_t flags = 0;
+    if (modifiers.testFlag(Qt::ControlModifier)) {
+        flags |= modifier::control;
+    }
+    if (modifiers.testFlag(Qt::AltModifier)) {
+        flags |= modifier::option;
+    }
+    if (modifiers.testFlag(Qt::ShiftModifier)) {
+        flags |= modifier::shift;
+    }
+    if (modifiers.testFlag(Qt::MetaModifier)) {
+        flags |= modifier::command;
+    }
+    if (setsFunctionBit(macKeyCode)) {
+        flags |= modifier::function;
+    }
+    return flags;
+}
+
+std::optional<CapturedKey> captureKey(const QKeyEvent& event) {
+    const quint32 scanCode = event.nativeScanCode();
+    if (scanCode <= xkbKeycodeOffset || scanCode - xkbKeycodeOffset > 0xFFFF) {
+        return std::nullopt;
+    }
+    const auto evdevKey = static_cast<std::uint16_t>(scanCode - xkbKeycodeOffset);
+    const std::optional<std::uint16_t> macKey = macKeyForEvdev(evdevKey);
+    if (!macKey) {
+        return std::nullopt;
+    }
+    return CapturedKey{*macKey, macModifierFlags(event.modifiers(), *macKey),
+                       unmodifiedCharacters(event)};
+}
+
+} // namespace qb

@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Everything the controller asks of the machine it runs on: the clock and delayed jobs, the
+// desktop session, the two permissions, the input devices and the tray host. The Linux
+// implementation is the default; tests put a recording fake in its place and run in virtual
+// time.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <QUrl>
+
+#include "bridge.h"
+#include "grab_tap.h"
+
+namespace qb {
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Seconds on the monotonic clock: one clock for frames, clicks and the recognizer.
+    virtual double now() = 0;
+    // Runs `job` once on the main thread after `delaySeconds`, measured on a precise timer.
+    virtual void schedule(double delaySeconds, std::function<void()> job) = 0;
+
+    // The frontmost application's process id; nothing when there is none.
+    virtual std::optional<std::int32_t> frontmostPID() = 0;
+    // Whether this program is the active application (one of its windows has the focus).
+    virtual bool applicationActive() = 0;
+    // Calls `changed` with the new state each time the program becomes or stops being the
+    // active application.
+    virtual void watchActivation(std::function<void(bool active)> changed) = 0;
+
+    // The two permissions, answered without prompting.
+    virtual bool mayPostInput() = 0;
+    virtual bool mayWatchInput() = 0;
+
+    // Synthesized input on the program's own virtual device (0 left, 1 right, 2 middle).
+    virtual void postButton(std::int64_t button, bool down) = 0;
+    virtual void postKey(std::uint16_t evdevKey, bool down) = 0;
+    // Overview (0) or show desktop (1): 0 on success, else an error number.
+    virtual std::int32_t desktopAction(std::int32_t which) = 0;
+
+    // The touch sensor: connect (true when connected), disconnect, and the outcome's status.
+    virtual bool sensorStart(QBClient client) = 0;
+    virtual void sensorStop() = 0;
+    virtual std::string sensorStatus() = 0;
+    virtual std::int32_t sensorStatusError() = 0;
+
+    // The click tap on the mouse's node, its clone and the device test for a sender.
+    virtual bool tapEnable(TapHandler handler) = 0;
+    virtual void tapDisable() = 0;
+    // Writes the button's up on the clone, the device that carried its rewritten down.
+    virtual bool tapReleaseButton(std::int64_t button) = 0;
+    virtual bool isMouseSender(std::uint64_t sender) = 0;
+
+    // Whether the session has a tray host to show the tray item in.
+    virtual bool trayAvailable() = 0;
+    // Opens a page in the user's browser or help viewer; nothing is run privileged.
+    virtual void openUrl(const QUrl& url) = 0;
+};
+
+} // namespace qb
