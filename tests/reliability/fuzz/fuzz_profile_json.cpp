@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The work-profile object over arbitrary bytes. Decoding either throws one of the documented
+// exception types or gives a profile that encodes and decodes back to itself; sanitizing it
+// gives eight codes in 0-14, eight shortcut entries, only valid shortcuts and a shortcut
+// behind every custom code, keeps id and name, and is idempotent.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "actions.h"
+#include "fuzz_check.h"
+#include "profile.h"
+
+namespace {
+
+bool same(const qb::WorkProfile& a, const qb::WorkProfile& b) {
+    return a.id == b.id && a.name == b.name && a.actions == b.actions &&
+           a.shortcuts == b.shortcuts;
+}
+
+qb::WorkProfile roundTrip(const qb::WorkProfile& profile) {
+    return qb::profileFromJson(nlohmann::json::parse(qb::toJson(profile).dump()));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const auto parsed = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_discarded()) {
+        return 0;
+    }
+    std::optional<qb::WorkProfile> decoded;
+    try {
+        decoded = qb::profileFromJson(parsed);
+    } catch (const nlohmann::json::exception&) {
+        return 0;
+    } catch (const std::invalid_argument&) {
+        return 0;
+    }
+    // From here on any exception is a fault: libFuzzer reports it as a crash.
+    auto& profile = *decoded;
+    QB_FUZZ_CHECK(same(roundTrip(profile), profile), "a decoded profile survives encoding");
+
+    const auto id = profile.id;
+    const auto name = profile.name;
+    profile.sanitize();
+    QB_FUZZ_CHECK(profile.id == id && profile.name == name, "sanitize keeps id and name");
+    QB_FUZZ_CHECK(profile.actions.size() == qb::slotCount, "eight action codes");
+    QB_FUZZ_CHECK(profile.shortcuts.size() == qb::slotCount, "eight shortcut entries");
+    for (std::size_t slot = 0; slot < profile.actions.size(); ++slot) {
+        const auto code = profile.actions[slot];
+        const auto& shortcut = profile.shortcuts[slot];
+        QB_FUZZ_CHECK(code >= qb::action::none && code < qb::action::count, "code in 0-14");
+        QB_FUZZ_CHECK(!shortcut || shortcut->isValid(), "only valid shortcuts are kept");
+        QB_FUZZ_CHECK(code != qb::action::custom || shortcut, "a custom code has a shortcut");
+    }
+    auto twice = profile;
+    twice.sanitize();
+    QB_FUZZ_CHECK(same(twice, profile), "sanitize is idempotent");
+    QB_FUZZ_CHECK(same(roundTrip(profile), profile), "a sanitized profile survives encoding");
+    return 0;
+}

@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// ProfileStore construction over arbitrary stored values. Input: the text stored under
+// "activeWorkProfile", a zero byte, then the bytes stored under "workProfiles.v1"; an input
+// without a zero byte is the list alone, with no active key. Each input is tried twice: with
+// every write working, and with the copy of unreadable bytes failing.
+//
+// After construction: the store's invariants hold (profiles not empty, unique ids, activeID
+// names one profile, eight codes in 0-14 and eight shortcut entries each, a valid shortcut
+// behind every code 14); the active key names the chosen profile; a second store reads back
+// the same state; and nothing readable is lost: an unusable list is either copied byte for
+// byte to "workProfiles.v1.unreadable" or, while that copy fails, left where it was.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "actions.h"
+#include "fuzz_check.h"
+#include "memory_store.h"
+#include "profile_store.h"
+
+namespace {
+
+constexpr const char* defaultName = "Default";
+
+bool sameProfiles(const std::vector<qb::WorkProfile>& a, const std::vector<qb::WorkProfile>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.id == y.id && x.name == y.name && x.actions == y.actions &&
+               x.shortcuts == y.shortcuts;
+    });
+}
+
+void checkInvariants(const qb::ProfileStore& store) {
+    const auto& profiles = store.profiles();
+    QB_FUZZ_CHECK(!profiles.empty(), "profiles not empty");
+    std::set<qb::Uuid> ids;
+    for (const auto& profile : profiles) {
+        QB_FUZZ_CHECK(ids.insert(profile.id).second, "unique ids");
+        QB_FUZZ_CHECK(profile.actions.size() == qb::slotCount, "eight codes");
+        QB_FUZZ_CHECK(profile.shortcuts.size() == qb::slotCount, "eight shortcut entries");
+        for (std::size_t slot = 0; slot < profile.actions.size(); ++slot) {
+            const auto code = profile.actions[slot];
+            QB_FUZZ_CHECK(code >= qb::action::none && code < qb::action::count, "code 0-14");
+            const auto& shortcut = profile.shortcuts[slot];
+            QB_FUZZ_CHECK(code != qb::action::custom || (shortcut && shortcut->isValid()),
+                          "a valid shortcut behind every code 14");
+        }
+    }
+    const auto named = std::count_if(profiles.begin(), profiles.end(), [&](const auto& profile) {
+        return profile.id == store.activeID();
+    });
+    QB_FUZZ_CHECK(named == 1, "activeID names one profile");
+    QB_FUZZ_CHECK(store.current().id == store.activeID(), "current is the active profile");
+}
+
+bool isMigrated(const qb::ProfileStore& store) {
+    const auto& profiles = store.profiles();
+    return profiles.size() == 1 && profiles.front().name == defaultName &&
+           std::all_of(profiles.front().actions.begin(), profiles.front().actions.end(),
+                       [](auto code) { return code == qb::action::none; });
+}
+
+// The stored list was used: read independently of the store, it is an array with one element
+// per profile, in order, with the same ids and names.
+bool readFromList(const qb::ProfileStore& store, const std::string& list) {
+    const auto parsed = nlohmann::json::parse(list, nullptr, /*allow_exceptions=*/false);
+    if (!parsed.is_array() || parsed.size() != store.profiles().size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+        const auto& element = parsed[i];
+        const auto& profile = store.profiles()[i];
+        if (!element.is_object() || !element.contains("id") || !element["id"].is_string() ||
+            !element.contains("name") || !element["name"].is_string()) {
+            return false;
+        }
+        const auto id = qb::Uuid::parse(element["id"].get<std::string>());
+        if (!id || *id != profile.id || element["name"].get<std::string>() != profile.name) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void tryStore(const std::optional<std::string>& active, const std::string& list,
+              bool unreadableCopyFails) {
+    qb::fuzz::MemoryStore domain;
+    domain.values[qb::storeKey::profiles] = qb::fuzz::Bytes{list};
+    if (active) {
+        domain.values[qb::storeKey::active] = qb::fuzz::Text{*active};
+    }
+    if (unreadableCopyFails) {
+        domain.failingKeys.insert(qb::storeKey::unreadable);
+    }
+
+    qb::ProfileStore store(domain, defaultName);
+    checkInvariants(store);
+
+    const auto wanted = active ? qb::Uuid::parse(*active) : std::nullopt;
+    const auto& profiles = store.profiles();
+    const bool wantedKnown = wanted && std::any_of(profiles.begin(), profiles.end(),
+                                                   [&](const auto& p) { return p.id == *wanted; });
+    QB_FUZZ_CHECK(store.activeID() == (wantedKnown ? *wanted : profiles.front().id),
+                  "the stored active profile, else the first one");
+    const auto storedActive = domain.readText(qb::storeKey::active);
+    QB_FUZZ_CHECK(storedActive && *storedActive == store.activeID().text(),
+                  "the active key names the active profile");
+
+    const bool discarded = domain.attempted.count(qb::storeKey::unreadable) != 0;
+    if (!discarded) {
+        QB_FUZZ_CHECK((list.empty() && isMigrated(store)) || readFromList(store, list),
+                      "a list that was not set aside is the one in use");
+    } else {
+        QB_FUZZ_CHECK(!list.empty() && isMigrated(store),
+                      "an unusable list gives the migrated profile");
+        if (unreadableCopyFails) {
+            QB_FUZZ_CHECK(domain.readBytes(qb::storeKey::profiles) == list,
+                          "an unusable list that could not be copied stays in place");
+        } else {
+            QB_FUZZ_CHECK(domain.readBytes(qb::storeKey::unreadable) == list,
+                          "an unusable list is copied aside byte for byte");
+        }
+    }
+
+    if (!unreadableCopyFails || !discarded) {
+        qb::ProfileStore reread(domain, "Other");
+        checkInvariants(reread);
+        QB_FUZZ_CHECK(sameProfiles(reread.profiles(), store.profiles()),
+                      "a second store reads back the same profiles");
+        QB_FUZZ_CHECK(reread.activeID() == store.activeID(),
+                      "a second store reads back the same active profile");
+        return;
+    }
+
+    // The copy aside failed: later saves still must not overwrite the only copy; once the
+    // copy succeeds the list is written again.
+    store.rename("Renamed");
+    QB_FUZZ_CHECK(domain.readBytes(qb::storeKey::profiles) == list,
+                  "saves keep an uncopied unusable list in place");
+    domain.failingKeys.clear();
+    store.rename("Again");
+    QB_FUZZ_CHECK(domain.readBytes(qb::storeKey::unreadable) == list,
+                  "the next save copies the unusable list aside");
+    qb::ProfileStore reread(domain, "Other");
+    QB_FUZZ_CHECK(sameProfiles(reread.profiles(), store.profiles()),
+                  "after the copy the list is written");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const auto zero = input.find('\0');
+    std::optional<std::string> active;
+    std::string list = input;
+    if (zero != std::string::npos) {
+        active = input.substr(0, zero);
+        list = input.substr(zero + 1);
+    }
+    tryStore(active, list, /*unreadableCopyFails=*/false);
+    tryStore(active, list, /*unreadableCopyFails=*/true);
+    return 0;
+}
