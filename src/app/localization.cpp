@@ -7,6 +7,7 @@
 #include <QTranslator>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -21,9 +22,10 @@ constexpr const char* context = "Quillbrook";
 constexpr const char* filePrefix = "quillbrook_";
 
 // The process's one table. Looked up directly rather than installed in a QCoreApplication, so
-// L works in the command-line modes too, which run without an application object.
-QTranslator& translator() {
-    static QTranslator table;
+// L works in the command-line modes too, which run without an application object. Empty (no
+// translation) until loadLocalization loads one.
+std::unique_ptr<QTranslator>& translator() {
+    static std::unique_ptr<QTranslator> table = std::make_unique<QTranslator>();
     return table;
 }
 
@@ -103,7 +105,7 @@ QString substitute(const QString& text, std::initializer_list<Arg> args) {
 
 QString localize(std::string_view key, std::initializer_list<Arg> args) {
     const std::string nulTerminated(key);
-    QString text = translator().translate(context, nulTerminated.c_str());
+    QString text = translator()->translate(context, nulTerminated.c_str());
     if (text.isEmpty()) {
         text = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
     }
@@ -161,14 +163,19 @@ QString loadLocalization(const QString& translationsDir) {
     // A file that does not load (damaged, truncated) is passed over for the next best match.
     const QStringList preferences = QLocale::system().uiLanguages();
     QString name;
+    auto table = std::make_unique<QTranslator>();
     while (!shipped.isEmpty()) {
         name = chooseTranslation(preferences, shipped);
-        if (translator().load(dir.filePath(prefix + name + suffix))) {
+        if (table->load(dir.filePath(prefix + name + suffix))) {
             break;
         }
         shipped.removeAll(name);
         name.clear();
     }
+    if (name.isEmpty()) {
+        table = std::make_unique<QTranslator>();
+    }
+    translator() = std::move(table);
     chosenName() = name.isEmpty() ? QStringLiteral("none") : name;
 
     QStringList& list = choiceList();

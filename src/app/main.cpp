@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "application.h"
+#include "command_line.h"
 #include "data_dir.h"
 #include "localization.h"
 #include "run_modes.h"

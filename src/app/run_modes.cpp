@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "run_modes.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <iostream>
 
@@ -24,22 +23,6 @@ void printLine(const QString& line) { std::cout << line.toStdString() << '\n' <<
 void ignoreFrames(std::int32_t, const std::int32_t*, const float*, const float*) {}
 
 } // namespace
-
-RunMode chooseMode(const std::vector<std::string>& arguments) {
-    const auto has = [&](const char* flag) {
-        return std::find(arguments.begin(), arguments.end(), flag) != arguments.end();
-    };
-    if (has("--self-test")) {
-        return RunMode::selfTest;
-    }
-    if (has("--check-localization")) {
-        return RunMode::checkLocalization;
-    }
-    if (has("--probe")) {
-        return RunMode::probe;
-    }
-    return RunMode::application;
-}
 
 int runSelfTest(const QString& dataDir) {
     runTests();

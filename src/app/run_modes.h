@@ -5,17 +5,7 @@
 
 #include <QString>
 
-#include <string>
-#include <vector>
-
 namespace qb {
-
-enum class RunMode { selfTest, checkLocalization, probe, application };
-
-// The mode for a whole argument list, program path included. Each switch matches only as a
-// whole argument with exactly its letters, anywhere in the list; with several, --self-test
-// wins over --check-localization, which wins over --probe. Other arguments are ignored.
-RunMode chooseMode(const std::vector<std::string>& arguments);
 
 // --self-test: the recognizer, profile and dispatch self-tests, then the icon check. Returns 0
 // after four PASS lines; a failed check ends the process.

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -81,10 +82,13 @@ bool SettingsStore::writeInteger(const std::string& key, std::int64_t value) {
     return writeValue(path_, key, QString::number(static_cast<qint64>(value)));
 }
 
+// Where QSettings keeps an organization's application settings on Linux (its native format
+// there is this INI format, in a .conf file); spelled out because QSettings' IniFormat would
+// name the same file .ini.
 QString standardSettingsPath() {
-    const QSettings settings(QSettings::IniFormat, QSettings::UserScope,
-                             QString::fromLatin1(organization), QString::fromLatin1(application));
-    return settings.fileName();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/%1/%2.conf").arg(QString::fromLatin1(organization),
+                                             QString::fromLatin1(application));
 }
 
 std::unique_ptr<SettingsStore> openStandardSettings() {
