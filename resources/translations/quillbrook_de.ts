@@ -85,7 +85,7 @@
     </message>
     <message>
         <source>hero</source>
-        <translation>Tippen und Klicken auf der Magic Mouse</translation>
+        <translation>Magic Mouse: Tippen und Klicken</translation>
     </message>
     <message>
         <source>intro</source>

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs one case against the built executable and compares its output with the expected text.
-# Usage: cli_cases.sh <case> <quillbrook> <data dir> <expected dir> <test icons dir>
+# Usage: cli_cases.sh <case> <quillbrook> <data dir> <expected dir> <test icons dir> <build dir>
 set -uo pipefail
 
-case_name=$1 exe=$2 data=$3 expected=$4 test_icons=$5
+case_name=$1 exe=$2 data=$3 expected=$4 test_icons=$5 build_dir=$6
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -169,6 +169,35 @@ self_test_icon_with_extra_sizes)
     run "icon with 48 and 2048" -- --self-test
     expect_status 0
     expect_output "$expected/self-test.txt"
+    ;;
+probe)
+    # Without a Magic Mouse the line is exact; with one, any outcome is a single status line.
+    run "probe" -- --probe
+    expect_status 0
+    if grep -qi 'magic mouse' /proc/bus/input/devices 2>/dev/null; then
+        [[ $(wc -l <"$work/out.txt") -eq 1 ]] && grep -q '^Sensor: [01] · ' "$work/out.txt" ||
+            fail "probe: not one status line"
+    else
+        expect_output "$expected/probe-without-mouse.txt"
+    fi
+    ;;
+installed)
+    # The installed layout (bin/ beside share/quillbrook/) finds its data by the same rule.
+    cmake --install "$build_dir" --prefix "$work/prefix" >"$work/install.log" 2>&1 ||
+        { cat "$work/install.log" >&2; fail "install failed"; }
+    program=$work/prefix/bin/quillbrook
+    share=$work/prefix/share/quillbrook
+    for file in Quillbrook.icns translations/quillbrook_en.qm translations/quillbrook_pt_BR.qm \
+                icons/quillbrook.svg icons/tray-active.svg icons/tray-paused.svg \
+                icons/hicolor/16x16/apps/quillbrook.png icons/hicolor/512x512/apps/quillbrook.png; do
+        [[ -f $share/$file ]] || fail "not installed: share/quillbrook/$file"
+    done
+    run "installed self-test" -- --self-test
+    expect_status 0
+    expect_output "$expected/self-test.txt"
+    run "installed localization" LANG=pt_BR.UTF-8 -- --check-localization
+    expect_status 0
+    expect_output "$expected/localization-pt_BR.txt"
     ;;
 *)
     echo "unknown case $case_name" >&2
