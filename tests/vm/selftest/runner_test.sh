@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The runner brings back what happened in the VM: the command's output and exit status, a skip
+# with its reason, the unprivileged user, extra files and variables, and a hung test stopped
+# by the timeout. Usage: runner_test.sh RUNNER WORK_DIR
+set -uo pipefail
+
+runner=$1
+work=$2
+mkdir -p "$work"
+passed=0
+failed=0
+
+check() { # description, then a command that must succeed
+    local what=$1
+    shift
+    if "$@"; then
+        passed=$((passed + 1))
+        echo "ok: $what"
+    else
+        failed=$((failed + 1))
+        echo "FAILED: $what"
+    fi
+}
+
+run() { # name, runner options and command; sets status and out
+    local name=$1
+    shift
+    out=$work/$name.txt
+    "$runner" --name "$name" --log-dir "$work" "$@" >"$out" 2>&1
+    status=$?
+    sed "s/^/  [$name] /" "$out"
+}
+
+"$runner" --prepare >/dev/null 2>&1
+case $? in
+0) ;;
+77) "$runner" --prepare; exit 77 ;; # prints why (no qemu, no busybox)
+*) echo "FAILED: the kernel could not be prepared"; exit 1 ;;
+esac
+
+data=$work/data.txt
+echo "data for the VM" >"$data"
+run status --user --file "$data=/srv/qb/data.txt" --env QB_PROBE="two words" -- \
+    /bin/sh -c 'echo "uid $(id -u)"; echo "probe $QB_PROBE"; cat /srv/qb/data.txt;
+                echo to-stderr >&2; exit 3'
+check "the command's exit status comes back" test "$status" = 3
+check "its output comes back" grep -qx 'to-stderr' "$out"
+check "--user runs it as uid 1000" grep -qx 'uid 1000' "$out"
+check "--env sets a variable, spaces and all" grep -qx 'probe two words' "$out"
+check "--file puts a file at the given path" grep -qx 'data for the VM' "$out"
+check "the console log is kept beside the build" test -s "$work/status.console.log"
+
+run skip -- /bin/sh -c 'echo "SKIPPED: nothing to test here"; exit 77'
+check "exit 77 comes back as a skip" test "$status" = 77
+check "with its reason" grep -qx 'SKIPPED: nothing to test here' "$out"
+
+run missing --module qb_no_such_module -- /bin/true
+check "a module the kernel lacks skips the test before boot" test "$status" = 77
+check "naming the module" grep -q 'no module qb_no_such_module' "$out"
+
+run hang --timeout 8 -- /bin/sh -c 'echo started; sleep 600'
+check "a hung test is killed at the timeout and fails" test "$status" = 124
+
+echo "$passed passed, $failed failed"
+((failed == 0))
