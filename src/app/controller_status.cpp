@@ -30,7 +30,8 @@ void Controller::refresh() {
     const QString missing = L("pending");
     permission->setText(L("permissions", platform_.mayPostInput() ? granted : missing,
                           platform_.mayWatchInput() ? granted : missing));
-    const bool fresh = platform_.now() - lastFrame < liveFreshness;
+    // lastFrame 0 means no frame since the last connection, however early the clock is.
+    const bool fresh = lastFrame > 0 && platform_.now() - lastFrame < liveFreshness;
     live->setText(L("live", fresh ? gesture.count : std::int64_t{0}, lastGesture, lastAction));
     updateMenuIcon();
 }

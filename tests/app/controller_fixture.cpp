@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "controller_fixture.h"
+
+#include <QCheckBox>
+
+namespace qb::test {
+
+ControllerFixture::ControllerFixture(bool withWindow)
+    : settings(std::make_unique<SettingsStore>(home.filePath(QStringLiteral("Quillbrook.conf")))),
+      controller(std::make_unique<Controller>(platform, *settings, QStringLiteral(QB_TEST_DATA_DIR),
+                                              home.filePath(QStringLiteral("instance.socket")))) {
+    qb::controller() = controller.get();
+    if (withWindow) {
+        controller->buildWindow();
+    }
+}
+
+ControllerFixture::~ControllerFixture() = default;
+
+void ControllerFixture::switchOn() {
+    controller->reconnect();
+    clickCheckbox();
+}
+
+void ControllerFixture::clickCheckbox() {
+    // What a click on the checkbox does: flip its state, then send its action.
+    controller->enabled->setChecked(!controller->enabled->isChecked());
+    controller->toggle();
+}
+
+void ControllerFixture::setSlot(int slot, std::int64_t code) {
+    controller->profiles().setAction(code, slot);
+}
+
+void ControllerFixture::frame(const std::vector<Finger>& fingers, double after) {
+    controller->receive(fingers);
+    platform.advance(after);
+}
+
+void ControllerFixture::tap(int fingers) {
+    frame(fingersAt(fingers), 0.1);
+    frame({});
+}
+
+void ControllerFixture::rest(int fingers) { frame(fingersAt(fingers)); }
+
+bool ControllerFixture::event(std::uint32_t type, std::int64_t button, std::uint64_t sender,
+                              std::int64_t userData) {
+    last = TapEvent{type, button, sender, userData};
+    return controller->handle(type, last);
+}
+
+std::vector<Finger> fingersAt(int count) {
+    std::vector<Finger> fingers;
+    for (int i = 0; i < count; ++i) {
+        fingers.push_back(Finger{i + 1, 0.2 * (i + 1), 0.5});
+    }
+    return fingers;
+}
+
+} // namespace qb::test

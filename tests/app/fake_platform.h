@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A platform that runs in virtual time and records what the controller asks of it: the
+// stand-in for the desktop session, the input devices and the tray host, none of which exist
+// where the tests run.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+
+namespace qb::test {
+
+class FakePlatform final : public Platform {
+public:
+    // Virtual time: jobs run when advance() passes their due time, in due order.
+    double clock = 1000.0;
+    void advance(double seconds);
+    [[nodiscard]] std::size_t pendingJobs() const { return jobs_.size(); }
+
+    // Desktop session.
+    std::optional<std::int32_t> frontmost = 42;
+    bool active = false;
+    std::function<void(bool)> activationChanged;
+    std::vector<QUrl> opened;
+    bool tray = true;
+
+    // Permissions.
+    bool postAllowed = true;
+    bool watchAllowed = true;
+    int permissionQueries = 0;
+
+    // Everything posted or sent, in order: "button 0 down", "key 29 up", "desktop 1",
+    // "clone 1 up", "sensor stop".
+    std::vector<std::string> output;
+    std::int32_t desktopResult = 0;
+
+    // Sensor.
+    bool sensorConnects = true;
+    std::string status = "sensor.connected";
+    std::int32_t statusError = 0;
+    QBClient client = nullptr;
+    int sensorStarts = 0;
+    int sensorStops = 0;
+
+    // Click tap.
+    bool tapSucceeds = true;
+    int tapEnables = 0;
+    int tapDisables = 0;
+    bool tapOn = false;
+    bool cloneExists = false;
+    TapHandler handler;
+    std::set<std::uint64_t> mice = {7};
+    int senderLookups = 0;
+
+    double now() override { return clock; }
+    void schedule(double delaySeconds, std::function<void()> job) override;
+    std::optional<std::int32_t> frontmostPID() override { return frontmost; }
+    bool applicationActive() override { return active; }
+    void watchActivation(std::function<void(bool)> changed) override {
+        activationChanged = std::move(changed);
+    }
+    bool mayPostInput() override;
+    bool mayWatchInput() override;
+    void postButton(std::int64_t button, bool down) override;
+    void postKey(std::uint16_t evdevKey, bool down) override;
+    std::int32_t desktopAction(std::int32_t which) override;
+    bool sensorStart(QBClient sensorClient) override;
+    void sensorStop() override {
+        ++sensorStops;
+        output.emplace_back("sensor stop");
+    }
+    std::string sensorStatus() override { return status; }
+    std::int32_t sensorStatusError() override { return statusError; }
+    bool tapEnable(TapHandler tapHandler) override;
+    void tapDisable() override;
+    bool tapReleaseButton(std::int64_t button) override;
+    bool isMouseSender(std::uint64_t sender) override;
+    bool trayAvailable() override { return tray; }
+    void openUrl(const QUrl& url) override { opened.push_back(url); }
+
+private:
+    struct Job {
+        double due;
+        std::uint64_t order;
+        std::function<void()> run;
+    };
+    std::vector<Job> jobs_;
+    std::uint64_t nextOrder_ = 0;
+};
+
+} // namespace qb::test

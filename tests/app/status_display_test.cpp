@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Launch, the tray item, the window's permission and live lines and the permission buttons.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWidget>
+
+#include "controller_fixture.h"
+#include "localization.h"
+#include "tray_icons.h"
+
+namespace qb::test {
+namespace {
+
+const QString emDash = QStringLiteral("\u2014");
+
+QImage picture(const QIcon& icon) { return icon.pixmap(32, 32).toImage(); }
+
+struct Launched : ControllerFixture {
+    Launched() : ControllerFixture(false) { launched = c().applicationDidFinishLaunching(); }
+    bool launched = false;
+};
+
+TEST(Launch, OpensTheWindowAndTrayWithGesturesOff) {
+    Launched f;
+    ASSERT_TRUE(f.launched);
+    ASSERT_NE(f.c().window, nullptr);
+    EXPECT_TRUE(f.c().window->isVisible());
+    ASSERT_NE(f.c().statusItem, nullptr);
+    EXPECT_EQ(f.c().statusItem->contextMenu()->actions().size(), 4);
+    EXPECT_TRUE(f.c().statusItem->contextMenu()->actions().at(2)->isSeparator());
+    EXPECT_EQ(f.platform.sensorStarts, 1);
+    EXPECT_FALSE(f.c().enabled->isChecked());
+    EXPECT_TRUE(f.c().timer->isActive());
+    EXPECT_EQ(f.c().timer->interval(), 200);
+    EXPECT_EQ(f.c().status->text(), L("sensor.connected", 0));
+}
+
+TEST(Launch, WithoutTrayHostTheWindowCarriesOn) {
+    ControllerFixture f(false);
+    f.platform.tray = false;
+    ASSERT_TRUE(f.c().applicationDidFinishLaunching());
+    EXPECT_EQ(f.c().statusItem, nullptr);
+    EXPECT_TRUE(f.c().window->isVisible());
+    f.c().updateMenuIcon(); // no tray item: nothing to draw, nothing fails
+    f.c().refresh();
+}
+
+TEST(Launch, ClosingTheWindowKeepsTheProgramAndTimerRunning) {
+    Launched f;
+    f.c().window->close();
+    EXPECT_FALSE(f.c().window->isVisible());
+    EXPECT_TRUE(f.c().timer->isActive());
+    f.c().show();
+    EXPECT_TRUE(f.c().window->isVisible());
+}
+
+TEST(Launch, ActivationChangesReachTheController) {
+    Launched f;
+    ASSERT_TRUE(f.platform.activationChanged);
+    const std::int64_t before = f.c().actionGeneration;
+    f.platform.activationChanged(true);
+    f.platform.activationChanged(false);
+    EXPECT_EQ(f.c().actionGeneration, before + 2);
+}
+
+TEST(StatusDisplay, TrayShowsStateAndActiveProfile) {
+    Launched f;
+    const QString profile = QString::fromStdString(f.c().profiles().current().name);
+    const QIcon on = trayIcon(QStringLiteral(QB_TEST_DATA_DIR), true);
+    const QIcon off = trayIcon(QStringLiteral(QB_TEST_DATA_DIR), false);
+    ASSERT_NE(picture(on), picture(off)) << "the two states must look different";
+
+    EXPECT_EQ(f.c().statusItem->toolTip(),
+              QStringLiteral("Quillbrook · ") + L("menu.pause") + QStringLiteral(" · ") + profile);
+    EXPECT_EQ(picture(f.c().statusItem->icon()), picture(off));
+
+    f.clickCheckbox();
+    ASSERT_TRUE(f.c().enabled->isChecked());
+    f.c().refresh();
+    EXPECT_EQ(f.c().statusItem->toolTip(),
+              QStringLiteral("Quillbrook · ") + L("menu.active") + QStringLiteral(" · ") + profile);
+    EXPECT_EQ(picture(f.c().statusItem->icon()), picture(on));
+
+    f.c().profiles().rename("Evening");
+    f.c().refresh();
+    EXPECT_EQ(f.c().statusItem->toolTip(),
+              QStringLiteral("Quillbrook · ") + L("menu.active") + QStringLiteral(" · Evening"));
+}
+
+TEST(StatusDisplay, PermissionLineNamesAccessibilityFirst) {
+    struct Case {
+        bool post, watch;
+        const char *first, *second;
+    };
+    const Case cases[] = {
+        {true, false, "ok", "pending"},
+        {false, true, "pending", "ok"},
+        {true, true, "ok", "ok"},
+    };
+    for (const Case& row : cases) {
+        ControllerFixture f;
+        f.platform.postAllowed = row.post;
+        f.platform.watchAllowed = row.watch;
+        f.c().refresh();
+        EXPECT_EQ(f.c().permission->text(), L("permissions", L(row.first), L(row.second)));
+    }
+}
+
+TEST(StatusDisplay, LiveLineCountsFingersOfFreshFramesOnly) {
+    struct Case {
+        double age;
+        int shown;
+    };
+    const Case cases[] = {{0.49, 3}, {0.5, 0}, {2.0, 0}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.age);
+        ControllerFixture f;
+        f.platform.clock = 1000.0;
+        f.rest(3);
+        f.platform.clock = 1000.0 + row.age;
+        f.c().refresh();
+        EXPECT_EQ(f.c().live->text(), L("live", row.shown, emDash, QString()));
+    }
+    ControllerFixture beforeAnyFrame;
+    beforeAnyFrame.c().gesture.count = 2;
+    beforeAnyFrame.platform.clock = 0.1;
+    beforeAnyFrame.c().refresh();
+    EXPECT_EQ(beforeAnyFrame.c().live->text(), L("live", 0, emDash, QString()));
+}
+
+TEST(Permissions, ButtonsOpenTheHelpPageSectionEveryTime) {
+    ControllerFixture f;
+    f.c().access();
+    f.c().monitor();
+    f.c().monitor();
+    ASSERT_EQ(f.platform.opened.size(), 3U);
+    const QString page = QStringLiteral(QB_TEST_DATA_DIR "/help/index.html");
+    EXPECT_EQ(f.platform.opened[0].toLocalFile(), page);
+    EXPECT_EQ(f.platform.opened[0].fragment(), QStringLiteral("accessibility"));
+    EXPECT_EQ(f.platform.opened[1].fragment(), QStringLiteral("input-monitoring"));
+    EXPECT_EQ(f.platform.opened[2], f.platform.opened[1]);
+}
+
+} // namespace
+} // namespace qb::test
