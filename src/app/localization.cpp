@@ -52,8 +52,9 @@ std::optional<LanguageTag> parseTag(QString tag) {
     tag = tag.section(u'.', 0, 0).section(u'@', 0, 0);
     const QStringList parts = tag.split(QRegularExpression(QStringLiteral("[-_]")));
     const QString language = parts.value(0).toLower();
-    if (language.size() < 2 || language.size() > 3 || language == u"c" ||
-        !std::all_of(language.begin(), language.end(), [](QChar c) { return c >= u'a' && c <= u'z'; })) {
+    const auto isAsciiLower = [](QChar c) { return c >= u'a' && c <= u'z'; };
+    if (language.size() < 2 || language.size() > 3 ||
+        !std::all_of(language.begin(), language.end(), isAsciiLower)) {
         return std::nullopt;
     }
     LanguageTag parsed{language, {}};
@@ -83,7 +84,9 @@ QString substitute(const QString& text, std::initializer_list<Arg> args) {
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (c != u'%' || i + 1 >= text.size() || !isAsciiDigit(text[i + 1]) || text[i + 1] == u'0') {
+        const bool placeholder = c == u'%' && i + 1 < text.size() && isAsciiDigit(text[i + 1]) &&
+                                 text[i + 1] != u'0';
+        if (!placeholder) {
             out += c;
             continue;
         }
@@ -136,7 +139,10 @@ QString chooseTranslation(const QStringList& preferences, const QStringList& shi
             return std::nullopt;
         };
         if (!wanted->territory.isEmpty()) {
-            if (auto exact = find([&](const LanguageTag& t) { return t.territory == wanted->territory; })) {
+            const auto sameTerritory = [&](const LanguageTag& t) {
+                return t.territory == wanted->territory;
+            };
+            if (auto exact = find(sameTerritory)) {
                 return *exact;
             }
         }

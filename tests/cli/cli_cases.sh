@@ -75,14 +75,16 @@ self_test_twice)
             expect_output "$expected/self-test.txt"
         done
         after=$(snapshot)
-        [[ "$before" == "$after" ]] || fail "config home changed ($round):"$'\n'"$before"$'\n--\n'"$after"
+        [[ "$before" == "$after" ]] ||
+            fail "config home changed ($round):"$'\n'"$before"$'\n--\n'"$after"
         if find "$XDG_CONFIG_HOME" -name 'Quillbrook.tests.*' | grep -q .; then
             fail "a test suite was left behind ($round)"
         fi
     done
     ;;
 self_test_precedence)
-    for args in "--probe --self-test" "--self-test --probe" "--check-localization --self-test --probe"; do
+    for args in "--probe --self-test" "--self-test --probe" \
+                "--check-localization --self-test --probe"; do
         # shellcheck disable=SC2086
         run "$args" -- $args
         expect_status 0
@@ -90,7 +92,8 @@ self_test_precedence)
     done
     ;;
 localization_precedence)
-    for args in "--probe --check-localization" "--check-localization --probe" "x --probe y --check-localization"; do
+    for args in "--probe --check-localization" "--check-localization --probe" \
+                "x --probe y --check-localization"; do
         # shellcheck disable=SC2086
         run "$args" -- $args
         expect_status 0
@@ -189,7 +192,8 @@ installed)
     share=$work/prefix/share/quillbrook
     for file in Quillbrook.icns translations/quillbrook_en.qm translations/quillbrook_pt_BR.qm \
                 icons/quillbrook.svg icons/tray-active.svg icons/tray-paused.svg \
-                icons/hicolor/16x16/apps/quillbrook.png icons/hicolor/512x512/apps/quillbrook.png; do
+                icons/hicolor/16x16/apps/quillbrook.png \
+                icons/hicolor/512x512/apps/quillbrook.png; do
         [[ -f $share/$file ]] || fail "not installed: share/quillbrook/$file"
     done
     run "installed self-test" -- --self-test

@@ -208,6 +208,7 @@ private slots:
         QCOMPARE(qb::choices().first(), QStringLiteral("Standardverhalten"));
         QCOMPARE(qb::choices().at(13), QStringLiteral("Arbeitsfläche anzeigen"));
         QCOMPARE(qb::L("finger.many", 3), QStringLiteral("3 Finger"));
+        // German texts; the numbers follow the region, en_US by initTestCase.
         QCOMPARE(qb::L("error.action", qb::choices().at(13), 1234),
                  QString::fromUtf8("„Arbeitsfläche anzeigen“ ist fehlgeschlagen (Fehler 1,234)."));
         QCOMPARE(qb::L("no.such.key", 5), QStringLiteral("no.such.key"));

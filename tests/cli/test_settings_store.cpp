@@ -30,7 +30,9 @@ class SettingsStoreTest : public QObject {
     int fileNumber_ = 0;
 
     QString configDir() const { return home_.filePath(QStringLiteral("Quillbrook")); }
-    QString freshPath() { return home_.filePath(QStringLiteral("store-%1.conf").arg(++fileNumber_)); }
+    QString freshPath() {
+        return home_.filePath(QStringLiteral("store-%1.conf").arg(++fileNumber_));
+    }
 
     // A store over a copy of `path`'s file: the copy was never read in this process, so it is
     // parsed from disk the way the next start of the program would parse it.
