@@ -74,7 +74,12 @@ std::int32_t x11ToggleShowingDesktop() {
             nullptr) == 0) {
         showing = 0;
     }
-    xcb_ewmh_request_change_showing_desktop(&x11->ewmh, x11->screen, showing != 0 ? 0U : 1U);
+    // The message names the root window itself: xcb-ewmh's request helper sends it with
+    // window None, which window managers such as openbox ignore.
+    const xcb_window_t root = x11->ewmh.screens[x11->screen]->root;
+    const std::uint32_t enter = showing != 0 ? 0U : 1U;
+    xcb_ewmh_send_client_message(x11->connection, root, root, x11->ewmh._NET_SHOWING_DESKTOP,
+                                 sizeof enter, &enter);
     if (xcb_flush(x11->connection) <= 0 || xcb_connection_has_error(x11->connection) != 0) {
         return qb::desktopError::x11RequestFailed;
     }

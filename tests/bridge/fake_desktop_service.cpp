@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Stands in for a desktop's own DBus service on a private session bus, under the desktop's
+// real names, paths and interfaces: "kde" owns org.kde.kglobalaccel with KWin's shortcut
+// component, "gnome" owns org.gnome.Shell with its OverviewActive property. "--fail" makes
+// every call answer with an error. Prints "ready", then one line per call it received.
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusError>
+#include <QObject>
+#include <QString>
+
+#include <cstdio>
+
+namespace {
+
+void say(const QString& line) {
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+bool failing = false;
+
+} // namespace
+
+class KWinComponent : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.kglobalaccel.Component")
+public:
+    using QObject::QObject;
+public slots:
+    Q_SCRIPTABLE void invokeShortcut(const QString& name) {
+        say(QStringLiteral("invokeShortcut ") + name);
+        if (failing) {
+            sendErrorReply(QDBusError::Failed, QStringLiteral("no such shortcut"));
+        }
+    }
+};
+
+class GnomeShell : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.gnome.Shell")
+    Q_PROPERTY(bool OverviewActive READ overviewActive WRITE setOverviewActive SCRIPTABLE true)
+public:
+    using QObject::QObject;
+    [[nodiscard]] bool overviewActive() const { return active_; }
+    void setOverviewActive(bool active) {
+        say(QStringLiteral("OverviewActive ") +
+            (active ? QStringLiteral("true") : QStringLiteral("false")));
+        if (failing) {
+            sendErrorReply(QDBusError::AccessDenied, QStringLiteral("read-only here"));
+            return;
+        }
+        active_ = active;
+    }
+
+private:
+    bool active_ = false;
+};
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    failing = args.contains(QStringLiteral("--fail"));
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    KWinComponent kwin;
+    GnomeShell shell;
+    bool ok = false;
+    if (args.contains(QStringLiteral("kde"))) {
+        ok = bus.registerObject(QStringLiteral("/component/kwin"), &kwin,
+                                QDBusConnection::ExportScriptableSlots) &&
+             bus.registerService(QStringLiteral("org.kde.kglobalaccel"));
+    } else if (args.contains(QStringLiteral("gnome"))) {
+        ok = bus.registerObject(QStringLiteral("/org/gnome/Shell"), &shell,
+                                QDBusConnection::ExportScriptableProperties) &&
+             bus.registerService(QStringLiteral("org.gnome.Shell"));
+    }
+    if (!ok) {
+        std::fprintf(stderr, "cannot register: %s\n",
+                     bus.lastError().message().toUtf8().constData());
+        return 1;
+    }
+    say(QStringLiteral("ready"));
+    return QCoreApplication::exec();
+}
+
+#include "fake_desktop_service.moc"
