@@ -5,10 +5,12 @@
 
 namespace qb::test {
 
-ControllerFixture::ControllerFixture(bool withWindow)
+ControllerFixture::ControllerFixture(bool withWindow, const QString& instanceName)
     : settings(std::make_unique<SettingsStore>(home.filePath(QStringLiteral("Quillbrook.conf")))),
       controller(std::make_unique<Controller>(platform, *settings, QStringLiteral(QB_TEST_DATA_DIR),
-                                              home.filePath(QStringLiteral("instance.socket")))) {
+                                              instanceName.isEmpty()
+                                                  ? home.filePath(QStringLiteral("instance.socket"))
+                                                  : instanceName)) {
     qb::controller() = controller.get();
     if (withWindow) {
         controller->buildWindow();

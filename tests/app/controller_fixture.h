@@ -27,8 +27,9 @@ inline constexpr std::uint64_t trackpadSender = 9;
 
 class ControllerFixture {
 public:
-    // With the settings window built (as at launch) or without it.
-    explicit ControllerFixture(bool withWindow = true);
+    // With the settings window built (as at launch) or without it; `instanceName` is the
+    // single-instance socket (one of its own in the temporary directory when empty).
+    explicit ControllerFixture(bool withWindow = true, const QString& instanceName = {});
     ~ControllerFixture();
     ControllerFixture(const ControllerFixture&) = delete;
     ControllerFixture& operator=(const ControllerFixture&) = delete;

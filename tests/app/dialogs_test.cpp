@@ -1,0 +1,320 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The shortcut recorder and the naming dialog, run modally by the real controller.
+#include <linux/input-event-codes.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "actions.h"
+#include "controller_fixture.h"
+#include "localization.h"
+#include "modal.h"
+#include "naming_dialog.h"
+#include "qt_test_main.h"
+#include "shortcut_recorder.h"
+
+using qb::test::ControllerFixture;
+using qb::test::withDialog;
+
+namespace {
+
+constexpr quint32 xkbOffset = 8;
+
+// A key press as X11 and Wayland deliver it: Qt's key, the modifiers held, the evdev key in
+// the native scan code, and the text.
+void press(QWidget* target, int evdevKey, int qtKey, Qt::KeyboardModifiers modifiers,
+           const QString& text = {}, bool autoRepeat = false) {
+    QKeyEvent event(QEvent::KeyPress, qtKey, modifiers, static_cast<quint32>(evdevKey) + xkbOffset,
+                    0, 0, text, autoRepeat);
+    QApplication::sendEvent(target, &event);
+}
+
+// Records with `interact` in the dialog of slot 6 and returns the slot's stored shortcut.
+std::optional<qb::SavedShortcut> record(ControllerFixture& f,
+                                        const std::function<void(qb::ShortcutRecorder&)>& interact,
+                                        int slot = 6) {
+    const bool seen = withDialog<qb::ShortcutRecorder>([&] { f.c().beginRecording(slot); }, interact);
+    if (!seen) {
+        qWarning("the recorder did not open");
+    }
+    return f.c().profiles().current().shortcuts.at(static_cast<std::size_t>(slot));
+}
+
+} // namespace
+
+class DialogsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void recorderCapturesLabelsAndFlags_data();
+    void recorderCapturesLabelsAndFlags();
+    void recorderSwallowsModifierKeysAlone();
+    void recorderKeepsTheFirstPressOfAHeldKey();
+    void recorderStoresTheLastKeyPressed();
+    void recorderIgnoresKeysOfOtherWindows();
+    void recorderCancelLeavesTheProfileAndRedraws();
+    void recordingLastsExactlyAsLongAsTheDialog();
+    void customActionWithoutShortcutOpensTheRecorder();
+    void customActionWithShortcutNeedsNoRecorder();
+
+    void namingTrimsAndCreates();
+    void namingWithNothingButBlanksChangesNothing();
+    void duplicateStartsWithTheActiveName();
+    void renameWithTheSameName();
+};
+
+void DialogsTest::recorderCapturesLabelsAndFlags_data() {
+    QTest::addColumn<int>("evdevKey");
+    QTest::addColumn<int>("qtKey");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("keyCode");
+    QTest::addColumn<qulonglong>("flags");
+
+    const int meta = Qt::MetaModifier;
+    const int all = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier;
+    QTest::newRow("⌘B") << KEY_B << int(Qt::Key_B) << meta << "b" << "⌘B" << 11 << 0x100000ULL;
+    QTest::newRow("⌃⌥⇧⌘K") << KEY_K << int(Qt::Key_K) << all << "K" << "⌃⌥⇧⌘K" << 40 << 0x1E0000ULL;
+    QTest::newRow("⇧←") << KEY_LEFT << int(Qt::Key_Left)
+                        << int(Qt::ShiftModifier | Qt::KeypadModifier) << "" << "⇧←" << 123
+                        << 0x820000ULL;
+    QTest::newRow("F5") << KEY_F5 << int(Qt::Key_F5) << 0 << "" << "F5" << 96 << 0x800000ULL;
+    QTest::newRow("⌘F12") << KEY_F12 << int(Qt::Key_F12) << meta << "" << "⌘F12" << 111
+                          << 0x900000ULL;
+    QTest::newRow("Return") << KEY_ENTER << int(Qt::Key_Return) << 0 << "\r"
+                            << qb::L("key.return") << 36 << 0ULL;
+    QTest::newRow("keypad Enter") << KEY_KPENTER << int(Qt::Key_Enter) << int(Qt::KeypadModifier)
+                                  << "\r" << qb::L("key.return") << 76 << 0ULL;
+    QTest::newRow("Escape") << KEY_ESC << int(Qt::Key_Escape) << 0 << "\x1b"
+                            << qb::L("key.escape") << 53 << 0ULL;
+    QTest::newRow("space") << KEY_SPACE << int(Qt::Key_Space) << 0 << " " << qb::L("key.space")
+                           << 49 << 0ULL;
+    QTest::newRow("⌥A") << KEY_A << int(Qt::Key_A) << int(Qt::AltModifier) << "a" << "⌥A" << 0
+                        << 0x80000ULL;
+    QTest::newRow("A") << KEY_A << int(Qt::Key_A) << 0 << "a" << "A" << 0 << 0ULL;
+    QTest::newRow("A with caps lock on") << KEY_A << int(Qt::Key_A) << 0 << "A" << "A" << 0 << 0ULL;
+    QTest::newRow("⌃C, whose text is a control character")
+        << KEY_C << int(Qt::Key_C) << int(Qt::ControlModifier) << "\x03" << "⌃C" << 8 << 0x40000ULL;
+    QTest::newRow("ß upper-cases to SS") << KEY_MINUS << int(Qt::Key_ssharp) << 0 << "ß" << "SS"
+                                         << 27 << 0ULL;
+}
+
+void DialogsTest::recorderCapturesLabelsAndFlags() {
+    QFETCH(int, evdevKey);
+    QFETCH(int, qtKey);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(QString, label);
+    QFETCH(int, keyCode);
+    QFETCH(qulonglong, flags);
+
+    ControllerFixture f;
+    bool stayedOpen = false;
+    bool saveEnabled = false;
+    QString shown;
+    const auto stored = record(f, [&](qb::ShortcutRecorder& dialog) {
+        press(&dialog, evdevKey, qtKey, Qt::KeyboardModifiers(modifiers), text);
+        stayedOpen = dialog.isVisible() && dialog.result() == 0;
+        saveEnabled = dialog.saveButton()->isEnabled();
+        shown = dialog.shortcutField()->text();
+        dialog.saveButton()->click();
+    });
+    QVERIFY2(stayedOpen, "no key closes the recorder");
+    QVERIFY(saveEnabled);
+    QCOMPARE(shown, label);
+    QVERIFY(stored.has_value());
+    QCOMPARE(QString::fromStdString(stored->label()), label);
+    QCOMPARE(int(stored->keyCode()), keyCode);
+    QCOMPARE(qulonglong(stored->flags()), flags);
+    QCOMPARE(f.c().mapping().at(6), qb::action::custom);
+    QCOMPARE(f.c().recordButtons.at(6)->text(), label);
+    QVERIFY(f.c().recordButtons.at(6)->isEnabled());
+}
+
+void DialogsTest::recorderSwallowsModifierKeysAlone() {
+    ControllerFixture f;
+    bool saveEnabled = true;
+    QString shown;
+    const auto stored = record(f, [&](qb::ShortcutRecorder& dialog) {
+        press(&dialog, KEY_LEFTSHIFT, Qt::Key_Shift, Qt::ShiftModifier);
+        press(&dialog, KEY_LEFTMETA, Qt::Key_Meta, Qt::MetaModifier);
+        press(&dialog, KEY_CAPSLOCK, Qt::Key_CapsLock, Qt::NoModifier);
+        saveEnabled = dialog.saveButton()->isEnabled();
+        shown = dialog.shortcutField()->text();
+        dialog.saveButton()->click(); // disabled: does nothing
+        dialog.cancelButton()->click();
+    });
+    QVERIFY(!saveEnabled);
+    QCOMPARE(shown, qb::L("record.wait"));
+    QVERIFY(!stored.has_value());
+}
+
+void DialogsTest::recorderKeepsTheFirstPressOfAHeldKey() {
+    ControllerFixture f;
+    const auto stored = record(f, [&](qb::ShortcutRecorder& dialog) {
+        press(&dialog, KEY_A, Qt::Key_A, Qt::NoModifier, "a");
+        press(&dialog, KEY_B, Qt::Key_B, Qt::NoModifier, "b", true);
+        dialog.saveButton()->click();
+    });
+    QVERIFY(stored.has_value());
+    QCOMPARE(QString::fromStdString(stored->label()), QStringLiteral("A"));
+}
+
+void DialogsTest::recorderStoresTheLastKeyPressed() {
+    ControllerFixture f;
+    const auto stored = record(f, [&](qb::ShortcutRecorder& dialog) {
+        press(&dialog, KEY_A, Qt::Key_A, Qt::NoModifier, "a");
+        press(&dialog, KEY_B, Qt::Key_B, Qt::NoModifier, "b");
+        dialog.saveButton()->click();
+    });
+    QVERIFY(stored.has_value());
+    QCOMPARE(int(stored->keyCode()), 11);
+}
+
+void DialogsTest::recorderIgnoresKeysOfOtherWindows() {
+    ControllerFixture f;
+    bool saveEnabled = true;
+    record(f, [&](qb::ShortcutRecorder& dialog) {
+        press(f.c().window.get(), KEY_A, Qt::Key_A, Qt::NoModifier, "a");
+        saveEnabled = dialog.saveButton()->isEnabled();
+        dialog.cancelButton()->click();
+    });
+    QVERIFY(!saveEnabled);
+}
+
+void DialogsTest::recorderCancelLeavesTheProfileAndRedraws() {
+    ControllerFixture f;
+    f.setSlot(6, qb::action::copy);
+    f.c().actionMenus.at(6)->setCurrentIndex(3); // out of line with the store
+    const auto stored = record(f, [&](qb::ShortcutRecorder& dialog) {
+        press(&dialog, KEY_B, Qt::Key_B, Qt::MetaModifier, "b");
+        dialog.cancelButton()->click();
+    });
+    QVERIFY(!stored.has_value());
+    QCOMPARE(f.c().mapping().at(6), qb::action::copy);
+    QCOMPARE(f.c().actionMenus.at(6)->currentIndex(), int(qb::action::copy));
+}
+
+void DialogsTest::recordingLastsExactlyAsLongAsTheDialog() {
+    for (const bool save : {true, false}) {
+        ControllerFixture f;
+        f.switchOn();
+        f.rest(2);
+        const std::int64_t generation = f.c().actionGeneration;
+        bool recordingInside = false;
+        bool gesturesInside = true;
+        record(f, [&](qb::ShortcutRecorder& dialog) {
+            recordingInside = f.c().recording;
+            gesturesInside = f.c().canRunGestures();
+            press(&dialog, KEY_B, Qt::Key_B, Qt::MetaModifier, "b");
+            (save ? dialog.saveButton() : dialog.cancelButton())->click();
+        });
+        QVERIFY(recordingInside);
+        QVERIFY(!gesturesInside);
+        QVERIFY(!f.c().recording);
+        QVERIFY(!f.c().gesture.began.has_value());
+        QVERIFY(f.c().actionGeneration > generation);
+    }
+}
+
+void DialogsTest::customActionWithoutShortcutOpensTheRecorder() {
+    ControllerFixture f;
+    f.setSlot(2, qb::action::cut);
+    QComboBox* popup = f.c().actionMenus.at(2);
+    popup->setCurrentIndex(int(qb::action::custom));
+    const bool opened = withDialog<qb::ShortcutRecorder>(
+        [&] { f.c().changed(popup); }, [](qb::ShortcutRecorder& dialog) { dialog.cancelButton()->click(); });
+    QVERIFY(opened);
+    QCOMPARE(f.c().mapping().at(2), qb::action::cut);
+    QCOMPARE(popup->currentIndex(), int(qb::action::cut));
+}
+
+void DialogsTest::customActionWithShortcutNeedsNoRecorder() {
+    ControllerFixture f;
+    f.c().profiles().setShortcut(qb::SavedShortcut(11, 0x100000, "⌘B"), 3);
+    f.setSlot(3, qb::action::paste);
+    QCOMPARE(f.c().recordButtons.at(3)->isEnabled(), false);
+    QComboBox* popup = f.c().actionMenus.at(3);
+    popup->setCurrentIndex(int(qb::action::custom));
+    const bool opened = withDialog<QDialog>([&] { f.c().changed(popup); }, [](QDialog& dialog) { dialog.reject(); });
+    QVERIFY(!opened);
+    QCOMPARE(f.c().mapping().at(3), qb::action::custom);
+    QCOMPARE(f.c().recordButtons.at(3)->text(), QStringLiteral("⌘B"));
+    QVERIFY(f.c().recordButtons.at(3)->isEnabled());
+}
+
+namespace {
+
+// Opens the naming dialog of `mode`, types nothing but replaces the text with `text` (unless
+// null) and saves (or cancels); returns the initial text the dialog showed.
+QString name(ControllerFixture& f, int mode, const QString& text, bool save, bool* recording = nullptr) {
+    QString initial;
+    withDialog<qb::NamingDialog>([&] { f.c().nameProfile(mode); }, [&](qb::NamingDialog& dialog) {
+        initial = dialog.field()->text();
+        if (recording != nullptr) {
+            *recording = f.c().recording;
+        }
+        if (!text.isNull()) {
+            dialog.field()->setText(text);
+        }
+        if (save) {
+            dialog.accept();
+        } else {
+            dialog.reject();
+        }
+    });
+    return initial;
+}
+
+} // namespace
+
+void DialogsTest::namingTrimsAndCreates() {
+    ControllerFixture f;
+    bool recording = false;
+    const QString initial = name(f, 0, QStringLiteral(" \t Work\u00A0\n"), true, &recording);
+    QVERIFY(initial.isEmpty());
+    QVERIFY(recording);
+    QVERIFY(!f.c().recording);
+    QCOMPARE(f.c().profiles().profiles().size(), std::size_t{2});
+    QCOMPARE(QString::fromStdString(f.c().profiles().current().name), QStringLiteral("Work"));
+    QCOMPARE(f.c().profileMenu->currentText(), QStringLiteral("Work"));
+}
+
+void DialogsTest::namingWithNothingButBlanksChangesNothing() {
+    ControllerFixture f;
+    name(f, 0, QStringLiteral(" \n\r\t\u2028 "), true);
+    name(f, 0, QStringLiteral("Cancelled"), false);
+    QCOMPARE(f.c().profiles().profiles().size(), std::size_t{1});
+    QVERIFY(!f.c().recording);
+}
+
+void DialogsTest::duplicateStartsWithTheActiveName() {
+    ControllerFixture f;
+    f.setSlot(5, qb::action::redo);
+    const qb::Uuid original = f.c().profiles().activeID();
+    const std::string originalName = f.c().profiles().current().name;
+    const QString initial = name(f, 2, QString(), true);
+    QCOMPARE(initial, QString::fromStdString(originalName));
+    QCOMPARE(f.c().profiles().profiles().size(), std::size_t{2});
+    QVERIFY(f.c().profiles().activeID() != original);
+    QCOMPARE(f.c().profiles().current().name, originalName);
+    QCOMPARE(f.c().mapping().at(5), qb::action::redo);
+}
+
+void DialogsTest::renameWithTheSameName() {
+    ControllerFixture f;
+    const std::string before = f.c().profiles().current().name;
+    const QString initial = name(f, 1, QString(), true);
+    QCOMPARE(initial, QString::fromStdString(before));
+    QCOMPARE(f.c().profiles().current().name, before);
+    QCOMPARE(f.c().profiles().profiles().size(), std::size_t{1});
+}
+
+QB_QT_TEST_MAIN(DialogsTest)
+#include "dialogs_test.moc"
