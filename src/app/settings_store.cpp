@@ -128,13 +128,6 @@ void SettingsSuites::remove(const std::string& name) {
     if (path.isEmpty()) {
         return;
     }
-    // Empty the suite through QSettings first: QSettings caches files it has read, and a suite
-    // made again under the same name must come up empty, not with the cached keys.
-    {
-        QSettings settings(path, QSettings::IniFormat);
-        settings.clear();
-        settings.sync();
-    }
     QFile::remove(path);
     // The first write of a suite may have made the config directory; leave none behind when
     // nothing else lives there (rmdir refuses a directory that is not empty).
