@@ -186,10 +186,11 @@ probe)
     ;;
 installed)
     # The installed layout (bin/ beside share/quillbrook/) finds its data by the same rule.
-    cmake --install "$build_dir" --prefix "$work/prefix" >"$work/install.log" 2>&1 ||
+    # Staged under DESTDIR, as a package build does, so no install rule reaches the system.
+    DESTDIR=$work/stage cmake --install "$build_dir" --prefix /usr >"$work/install.log" 2>&1 ||
         { cat "$work/install.log" >&2; fail "install failed"; }
-    program=$work/prefix/bin/quillbrook
-    share=$work/prefix/share/quillbrook
+    program=$work/stage/usr/bin/quillbrook
+    share=$work/stage/usr/share/quillbrook
     for file in Quillbrook.icns translations/quillbrook_en.qm translations/quillbrook_pt_BR.qm \
                 icons/quillbrook.svg icons/tray-active.svg icons/tray-paused.svg \
                 icons/hicolor/16x16/apps/quillbrook.png \
