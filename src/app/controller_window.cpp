@@ -95,6 +95,9 @@ void Controller::buildWindow() {
     // 3 and 4. Status and permission lines.
     status->setFont(windowFont(13, QFont::DemiBold));
     status->setTextFormat(Qt::PlainText);
+    // Error texts that explain what to do run longer than the column in some languages; the
+    // line wraps rather than cutting them off (the column has room for a second line).
+    status->setWordWrap(true);
     column->addWidget(status);
     permission->setFont(windowFont(12));
     permission->setTextFormat(Qt::PlainText);

@@ -1,0 +1,216 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The settings window's structure: title, size, rows, tags, popups and the profile panel.
+#include <algorithm>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+#include "actions.h"
+#include "controller_fixture.h"
+#include "localization.h"
+#include "qt_test_main.h"
+
+using qb::test::ControllerFixture;
+
+namespace {
+
+int windowY(QWidget* widget, QWidget* window) { return widget->mapTo(window, QPoint(0, 0)).y(); }
+
+int countLabels(QWidget* window, const QString& text) {
+    const auto labels = window->findChildren<QLabel*>();
+    return static_cast<int>(std::count_if(labels.begin(), labels.end(),
+                                          [&](QLabel* label) { return label->text() == text; }));
+}
+
+} // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void titleSizeAndMenu();
+    void slotRowsInOrderWithTags();
+    void fingerLabels();
+    void recordButtonsFollowTheActiveProfile();
+    void profilePopupListsProfilesByIdentifier();
+    void switchingProfileRedrawsEveryRow();
+    void selectingTheActiveProfileStillResets();
+    void otherActionKeepsTheShortcut();
+    void showBringsBackTheSameWindowInPlace();
+};
+
+void WindowTest::titleSizeAndMenu() {
+    ControllerFixture f(false);
+    QVERIFY(f.c().applicationDidFinishLaunching());
+    QWidget* window = f.c().window.get();
+    QCOMPARE(window->windowTitle(), QStringLiteral("Quillbrook 0.2.1 · Magic Mouse"));
+    auto* content = window->findChild<QWidget*>(QStringLiteral("content"));
+    QVERIFY(content != nullptr);
+    QCOMPARE(content->size(), QSize(790, 820));
+    QCOMPARE(window->minimumSize(), window->maximumSize());
+    QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
+
+    auto* bar = window->findChild<QMenuBar*>();
+    QVERIFY(bar != nullptr);
+    QCOMPARE(bar->actions().size(), 1);
+    const auto items = bar->actions().first()->menu()->actions();
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(items[0]->text(), qb::L("menu.open"));
+    QCOMPARE(items[1]->text(), qb::L("menu.quit"));
+    QCOMPARE(items[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+void WindowTest::slotRowsInOrderWithTags() {
+    ControllerFixture f;
+    f.c().show();
+    QWidget* window = f.c().window.get();
+    QCOMPARE(f.c().actionMenus.size(), std::size_t{8});
+    QCOMPARE(f.c().recordButtons.size(), std::size_t{8});
+    QCOMPARE(window->findChildren<QComboBox*>().size(), 9); // eight slots and the profiles
+    int previousY = -1;
+    for (int slot = 0; slot < 8; ++slot) {
+        QComboBox* popup = f.c().actionMenus[static_cast<std::size_t>(slot)];
+        QPushButton* record = f.c().recordButtons[static_cast<std::size_t>(slot)];
+        QCOMPARE(popup->property("tag").toInt(), slot);
+        QCOMPARE(record->property("tag").toInt(), slot);
+        QCOMPARE(popup->width(), 320);
+        QCOMPARE(record->width(), 215);
+        QVERIFY2(windowY(popup, window) > previousY, "rows run top to bottom in slot order");
+        previousY = windowY(popup, window);
+        QCOMPARE(windowY(record, window), windowY(popup, window));
+        QCOMPARE(popup->count(), 15);
+        for (int code = 0; code < 15; ++code) {
+            QCOMPARE(popup->itemText(code), qb::L(qb::actionKeys[static_cast<std::size_t>(code)]));
+        }
+        QCOMPARE(record->toolTip(), qb::L("record.button"));
+    }
+    QCOMPARE(f.c().profileMenu->width(), 220);
+}
+
+void WindowTest::fingerLabels() {
+    ControllerFixture f;
+    QWidget* window = f.c().window.get();
+    QCOMPARE(countLabels(window, qb::L("finger.one")), 2);
+    for (const int fingers : {2, 3, 4}) {
+        QCOMPARE(countLabels(window, qb::L("finger.many", fingers)), 2);
+    }
+    QCOMPARE(countLabels(window, qb::L("section.click")), 1);
+    QCOMPARE(countLabels(window, qb::L("section.tap")), 1);
+}
+
+void WindowTest::recordButtonsFollowTheActiveProfile() {
+    ControllerFixture f;
+    qb::ProfileStore& store = f.c().profiles();
+    store.setShortcut(qb::SavedShortcut(11, 0x100000, "⌘B"), 1); // slot 1: custom with ⌘B
+    store.setShortcut(qb::SavedShortcut(8, 0x40000, "⌃C"), 2);
+    store.setAction(qb::action::copy, 2); // slot 2: shortcut kept, another action
+    store.setAction(qb::action::custom, 3); // slot 3: custom without shortcut: becomes 0
+    store.setShortcut(qb::SavedShortcut(14, 0, "Fish & Chips"), 4);
+    f.c().refreshProfileUI();
+    const std::vector<std::int64_t> codes = f.c().mapping();
+    for (std::size_t slot = 0; slot < 8; ++slot) {
+        QCOMPARE(f.c().actionMenus[slot]->currentIndex(), int(codes[slot]));
+        QCOMPARE(f.c().recordButtons[slot]->isEnabled(), codes[slot] == qb::action::custom);
+        QCOMPARE(f.c().recordButtons[slot]->toolTip(), qb::L("record.button"));
+    }
+    QCOMPARE(f.c().recordButtons[1]->text(), QStringLiteral("⌘B"));
+    QVERIFY(f.c().recordButtons[1]->isEnabled());
+    QCOMPARE(f.c().recordButtons[2]->text(), QStringLiteral("⌃C"));
+    QVERIFY(!f.c().recordButtons[2]->isEnabled());
+    QCOMPARE(f.c().recordButtons[0]->text(), qb::L("record.button"));
+    // An ampersand in a label is shown, not taken for a mnemonic.
+    QCOMPARE(f.c().recordButtons[4]->text(), QStringLiteral("Fish && Chips"));
+}
+
+void WindowTest::profilePopupListsProfilesByIdentifier() {
+    ControllerFixture f;
+    qb::ProfileStore& store = f.c().profiles();
+    store.add("Same", false);
+    const qb::Uuid first = store.activeID();
+    store.add("Same", false);
+    const qb::Uuid second = store.activeID();
+    store.select(first);
+    f.c().refreshProfileUI();
+
+    QComboBox* menu = f.c().profileMenu;
+    QCOMPARE(menu->count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const qb::WorkProfile& profile = store.profiles()[static_cast<std::size_t>(i)];
+        QCOMPARE(menu->itemText(i), QString::fromStdString(profile.name));
+        QCOMPARE(menu->itemData(i).toString(), QString::fromStdString(profile.id.text()));
+    }
+    QCOMPARE(menu->currentIndex(), 1);
+
+    menu->setCurrentIndex(2);
+    f.c().selectProfile();
+    QVERIFY(store.activeID() == second);
+    QCOMPARE(menu->currentIndex(), 2);
+    menu->setCurrentIndex(1);
+    f.c().selectProfile();
+    QVERIFY(store.activeID() == first);
+}
+
+void WindowTest::switchingProfileRedrawsEveryRow() {
+    ControllerFixture f;
+    qb::ProfileStore& store = f.c().profiles();
+    const qb::Uuid plain = store.activeID();
+    store.add("Busy", false);
+    for (int slot = 0; slot < 8; ++slot) {
+        store.setAction(slot + 1, slot);
+    }
+    store.select(plain);
+    f.c().refreshProfileUI();
+    f.c().profileMenu->setCurrentIndex(1);
+    f.c().selectProfile();
+    for (std::size_t slot = 0; slot < 8; ++slot) {
+        QCOMPARE(f.c().actionMenus[slot]->currentIndex(), int(slot) + 1);
+    }
+}
+
+void WindowTest::selectingTheActiveProfileStillResets() {
+    ControllerFixture f;
+    f.switchOn();
+    f.rest(2);
+    f.c().lastGesture = QStringLiteral("tap");
+    f.c().lastAction = QStringLiteral("sent");
+    const std::int64_t generation = f.c().actionGeneration;
+    f.c().profileMenu->setCurrentIndex(0);
+    f.c().selectProfile();
+    QCOMPARE(f.c().actionGeneration, generation + 1);
+    QCOMPARE(f.c().lastGesture, QStringLiteral("\u2014"));
+    QVERIFY(f.c().lastAction.isEmpty());
+    QVERIFY(!f.c().gesture.began.has_value());
+}
+
+void WindowTest::otherActionKeepsTheShortcut() {
+    ControllerFixture f;
+    f.c().profiles().setShortcut(qb::SavedShortcut(11, 0x100000, "⌘B"), 5);
+    QComboBox* popup = f.c().actionMenus[5];
+    popup->setCurrentIndex(int(qb::action::undo));
+    f.c().changed(popup);
+    QCOMPARE(f.c().mapping()[5], qb::action::undo);
+    QVERIFY(f.c().profiles().current().shortcuts[5].has_value());
+}
+
+void WindowTest::showBringsBackTheSameWindowInPlace() {
+    ControllerFixture f(false);
+    QVERIFY(f.c().applicationDidFinishLaunching());
+    QWidget* window = f.c().window.get();
+    f.c().actionMenus[3]->setCurrentIndex(5);
+    window->move(120, 80);
+    const QPoint place = window->pos();
+    window->close();
+    QVERIFY(!window->isVisible());
+    f.c().show();
+    QVERIFY(window->isVisible());
+    QCOMPARE(f.c().window.get(), window);
+    QCOMPARE(window->pos(), place);
+    QCOMPARE(f.c().actionMenus[3]->currentIndex(), 5);
+}
+
+QB_QT_TEST_MAIN(WindowTest)
+#include "window_test.moc"
