@@ -10,8 +10,10 @@ mount -t devtmpfs devtmpfs /dev
 mkdir -p /dev/pts /dev/shm
 mount -t devpts devpts /dev/pts
 mount -t tmpfs -o mode=1777 tmpfs /dev/shm
-mount -t tmpfs -o mode=1777 tmpfs /tmp
-mount -t tmpfs -o mode=755 tmpfs /run
+# The root is a RAM file system already, writable: /tmp and /run need no file system of their
+# own, and one mounted there would hide test files whose host paths lie under /tmp.
+chmod 1777 /tmp
+chmod 755 /run
 
 . /qb/config
 

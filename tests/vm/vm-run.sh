@@ -87,11 +87,11 @@ fi
 
 # --- host tools --------------------------------------------------------------------------------
 
-qemu=$(command -v qemu-system-x86_64 || true)
-[[ -n $qemu ]] || skip "qemu-system-x86_64 is not installed (run tests/vm/setup-host.sh)"
+qemu=$(command -v "${QB_VM_QEMU:-qemu-system-x86_64}" || true)
+[[ -n $qemu ]] || skip "${QB_VM_QEMU:-qemu-system-x86_64} is not installed (run tests/vm/setup-host.sh)"
 busybox=$(command -v busybox || true)
 [[ -n $busybox ]] || skip "busybox is not installed (run tests/vm/setup-host.sh)"
-for tool in apt-get apt-cache dpkg-deb flock xz; do
+for tool in apt-get apt-cache dpkg-deb flock; do
     command -v "$tool" >/dev/null || skip "$tool is not installed (run tests/vm/setup-host.sh)"
 done
 
@@ -103,25 +103,29 @@ done
 
 extract_vmlinux() { # bzImage -> ELF vmlinux; Debian compresses its kernel with xz
     local bz=$1 out=$2 offset
+    command -v xz >/dev/null || return 1
     offset=$(LC_ALL=C grep -abo $'\xfd7zXZ\x00' "$bz" | head -n1 | cut -d: -f1)
     [[ -n $offset ]] || return 1
     tail -c +$((offset + 1)) "$bz" | xz -dc --single-stream >"$out" 2>/dev/null || true
-    # Only an ELF file with a PVH entry note (Xen note type 18) can be booted this way.
+    # Only an ELF file with a PVH entry note can be booted this way: owner "Xen", type 18
+    # (XEN_ELFNOTE_PHYS32_ENTRY), as namesz, descsz, type and name in the .notes section.
     [[ $(head -c 4 "$out" | od -An -c | tr -d ' ') == 177ELF ]] || return 1
-    LC_ALL=C grep -q -a 'Xen' "$out" || return 1
+    LC_ALL=C grep -qaP '\x04\x00\x00\x00[\x04\x08]\x00\x00\x00\x12\x00\x00\x00Xen\x00' "$out"
 }
 
 fetch_kernel() {
     local package=$1 dest=$2 tmp release
     tmp=$(mktemp -d "$CACHE_DIR/fetch.XXXXXX")
     note "fetching $package into $CACHE_DIR (once per machine)"
-    (cd "$tmp" && apt-get download "$package" >/dev/null 2>"$tmp/apt.log") || {
+    download() { (cd "$tmp" && apt-get download "$package" >/dev/null 2>"$tmp/apt.log"); }
+    # Stale package lists name a version the archive no longer has: root can refresh them.
+    if ! download && ! { ((EUID == 0)) && apt-get update -qq >&2 && download; }; then
         cat "$tmp/apt.log" >&2
         rm -rf "$tmp"
         die "apt-get download $package failed"
-    }
+    fi
     dpkg-deb -x "$tmp"/*.deb "$tmp/root"
-    release=$(ls "$tmp/root/lib/modules")
+    release=$(ls "$tmp/root/lib/modules" | head -n1)
     [[ -f $tmp/root/boot/vmlinuz-$release ]] || die "$package holds no boot/vmlinuz-$release"
     rm -rf "$dest"
     mkdir -p "$dest"
@@ -132,7 +136,7 @@ fetch_kernel() {
         mv "$dest/vmlinux.tmp" "$dest/vmlinux"
     else
         rm -f "$dest/vmlinux.tmp"
-        note "no PVH-bootable vmlinux in $package: booting vmlinuz through the firmware"
+        note "no PVH-bootable vmlinux from $package (is xz-utils installed?): booting vmlinuz through the firmware, about 3 s slower"
     fi
     # name path, one line a module, names as the kernel spells them (dashes become underscores)
     (cd "$dest/modules" && find kernel -name '*.ko*' | while read -r path; do
@@ -427,5 +431,6 @@ if [[ -z $status ]]; then
     tail -n 20 "$console_log" >&2 || true
     exit 125
 fi
+[[ ${QB_VM_KEEP:-0} == 1 ]] || rm -rf "$work" # the image; QB_VM_KEEP=1 keeps it
 note "$name: exit $status, ${times:+$times, }wall ${wall} s (console: $console_log)"
 exit "$status"

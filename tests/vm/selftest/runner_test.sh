@@ -40,14 +40,14 @@ esac
 
 data=$work/data.txt
 echo "data for the VM" >"$data"
-run status --user --file "$data=/srv/qb/data.txt" --env QB_PROBE="two words" -- \
-    /bin/sh -c 'echo "uid $(id -u)"; echo "probe $QB_PROBE"; cat /srv/qb/data.txt;
+run status --user --file "$data=/tmp/qb/data.txt" --env QB_PROBE="two words" -- \
+    /bin/sh -c 'echo "uid $(id -u)"; echo "probe $QB_PROBE"; cat /tmp/qb/data.txt;
                 echo to-stderr >&2; exit 3'
 check "the command's exit status comes back" test "$status" = 3
 check "its output comes back" grep -qx 'to-stderr' "$out"
 check "--user runs it as uid 1000" grep -qx 'uid 1000' "$out"
 check "--env sets a variable, spaces and all" grep -qx 'probe two words' "$out"
-check "--file puts a file at the given path" grep -qx 'data for the VM' "$out"
+check "--file puts a file at the given path, under /tmp too" grep -qx 'data for the VM' "$out"
 check "the console log is kept beside the build" test -s "$work/status.console.log"
 
 run skip -- /bin/sh -c 'echo "SKIPPED: nothing to test here"; exit 77'
@@ -58,7 +58,7 @@ run missing --module qb_no_such_module -- /bin/true
 check "a module the kernel lacks skips the test before boot" test "$status" = 77
 check "naming the module" grep -q 'no module qb_no_such_module' "$out"
 
-run hang --timeout 8 -- /bin/sh -c 'echo started; sleep 600'
+run hang --timeout 6 -- /bin/sh -c 'echo started; sleep 600'
 check "a hung test is killed at the timeout and fails" test "$status" = 124
 
 echo "$passed passed, $failed failed"
