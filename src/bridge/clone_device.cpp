@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "clone_device.h"
 
-#include "own_devices.h"
+#include "marked_uinput.h"
 
 #include <libevdev/libevdev-uinput.h>
 #include <libevdev/libevdev.h>
@@ -83,7 +83,6 @@ std::shared_ptr<CloneDevice> CloneDevice::create(const CloneSpec& spec, int& err
     }
     libevdev* dev = clone->dev_;
     libevdev_set_name(dev, spec.name.c_str());
-    libevdev_set_phys(dev, ownPhys);
     libevdev_set_id_bustype(dev, spec.bus);
     libevdev_set_id_vendor(dev, spec.vendor);
     libevdev_set_id_product(dev, spec.product);
@@ -102,13 +101,11 @@ std::shared_ptr<CloneDevice> CloneDevice::create(const CloneSpec& spec, int& err
             libevdev_enable_event_code(dev, EV_MSC, code, nullptr);
         }
     }
-    const int rc = libevdev_uinput_create_from_device(dev, LIBEVDEV_UINPUT_OPEN_MANAGED,
-                                                      &clone->uinput_);
+    const int rc = createMarkedUinput(dev, &clone->uinput_, &clone->fd_);
     if (rc < 0) {
         error = -rc;
         return nullptr;
     }
-    clone->fd_ = libevdev_uinput_get_fd(clone->uinput_);
     error = 0;
     return clone;
 }
@@ -119,6 +116,9 @@ CloneDevice::~CloneDevice() {
     releaseAll();
     if (uinput_ != nullptr) {
         libevdev_uinput_destroy(uinput_);
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
     }
     if (dev_ != nullptr) {
         libevdev_free(dev_);

@@ -64,9 +64,9 @@ private:
     std::atomic<std::uint32_t> held_{0}; // bit n: button n (0 left, 1 right, 2 middle) down
 };
 
-// BTN_LEFT, BTN_RIGHT, BTN_MIDDLE for buttons 0, 1, 2 (any other value: middle), and back;
-// -1 for a key that is none of the three.
+// BTN_LEFT, BTN_RIGHT, BTN_MIDDLE for buttons 0, 1, 2 (any other value: middle).
 unsigned buttonCode(std::int64_t button) noexcept;
+// 0, 1, 2 for BTN_LEFT, BTN_RIGHT, BTN_MIDDLE; -1 for any other key.
 int buttonIndex(unsigned code) noexcept;
 
 } // namespace qb::detail

@@ -7,6 +7,7 @@
 
 #include "actions.h"
 #include "keycodes.h"
+#include "marked_uinput.h"
 #include "own_devices.h"
 
 #include <libevdev/libevdev-uinput.h>
@@ -63,7 +64,6 @@ bool QBOutputOpen() {
             return false;
         }
         libevdev_set_name(device, detail::outputDeviceName);
-        libevdev_set_phys(device, detail::ownPhys);
         libevdev_set_id_bustype(device, BUS_VIRTUAL);
         libevdev_enable_event_type(device, EV_KEY);
         for (const unsigned button : std::array<unsigned, 3>{BTN_LEFT, BTN_RIGHT, BTN_MIDDLE}) {
@@ -75,7 +75,8 @@ bool QBOutputOpen() {
         libevdev_enable_event_code(device, EV_REL, REL_Y, nullptr);
     }
     // Fails without write access to /dev/uinput; a later call tries again.
-    return libevdev_uinput_create_from_device(device, LIBEVDEV_UINPUT_OPEN_MANAGED, &uinput) == 0;
+    int fd = -1; // kept open for the life of the process, like the device
+    return detail::createMarkedUinput(device, &uinput, &fd) == 0;
 }
 
 bool QBPostButton(std::int64_t button, bool down) {

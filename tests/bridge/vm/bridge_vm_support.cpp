@@ -1,0 +1,205 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "bridge_vm_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+
+namespace qb::vmtest::bridge {
+
+namespace {
+
+std::mutex frameMutex;
+std::condition_variable frameArrived;
+std::deque<ContactFrame> frameQueue;
+std::size_t frameCount = 0;
+std::mutex holdMutex;
+std::condition_variable holdChanged;
+bool holding = false;
+
+std::mutex tapMutex;
+std::condition_variable tapChanged;
+std::vector<TapCall> tapCalls;
+std::deque<std::uint32_t> notifications;
+std::atomic<Answer> tapAnswer{Answer::pass};
+
+} // namespace
+
+void Frames::client(std::int32_t count, const std::int32_t* ids, const float* xs,
+                    const float* ys) {
+    ContactFrame frame;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        frame.push_back({ids[k], xs[k], ys[k]});
+    }
+    {
+        std::unique_lock lock(holdMutex);
+        holdChanged.wait_for(lock, std::chrono::seconds(10), [] { return !holding; });
+    }
+    {
+        const std::lock_guard lock(frameMutex);
+        frameQueue.push_back(std::move(frame));
+        ++frameCount;
+    }
+    frameArrived.notify_all();
+}
+
+std::optional<ContactFrame> Frames::next(Deadline deadline) {
+    std::unique_lock lock(frameMutex);
+    if (!frameArrived.wait_until(lock, deadline, [] { return !frameQueue.empty(); })) {
+        return std::nullopt;
+    }
+    ContactFrame frame = std::move(frameQueue.front());
+    frameQueue.pop_front();
+    return frame;
+}
+
+std::optional<ContactFrame> Frames::settle(Deadline deadline) {
+    std::optional<ContactFrame> last;
+    while (auto frame = next(std::min(deadline, deadlineIn(kQuietWait)))) {
+        last = std::move(frame);
+    }
+    return last;
+}
+
+void Frames::clear() {
+    const std::lock_guard lock(frameMutex);
+    frameQueue.clear();
+}
+
+void Frames::hold(bool held) {
+    {
+        const std::lock_guard lock(holdMutex);
+        holding = held;
+    }
+    holdChanged.notify_all();
+}
+
+std::size_t Frames::received() {
+    const std::lock_guard lock(frameMutex);
+    return frameCount;
+}
+
+void Tap::answer(Answer a) { tapAnswer = a; }
+
+TapHandler Tap::handler() {
+    return [](std::uint32_t type, TapEvent& event) {
+        if (type == tapDisabledByInput || type == tapDisabledByTimeout) {
+            QBTapReleaseButton(1);
+            {
+                const std::lock_guard lock(tapMutex);
+                notifications.push_back(type);
+            }
+            tapChanged.notify_all();
+            return true;
+        }
+        {
+            const std::lock_guard lock(tapMutex);
+            tapCalls.push_back({type, event.button, event.sender});
+        }
+        tapChanged.notify_all();
+        switch (tapAnswer.load()) {
+        case Answer::pass:
+            return true;
+        case Answer::leftToRight:
+            if (type == tapEvent::leftDown || type == tapEvent::leftUp) {
+                event.type = type == tapEvent::leftDown ? tapEvent::rightDown : tapEvent::rightUp;
+                event.button = 1;
+            }
+            return true;
+        case Answer::drop:
+            return type == tapEvent::scrollWheel;
+        }
+        return true;
+    };
+}
+
+std::vector<TapCall> Tap::calls() {
+    const std::lock_guard lock(tapMutex);
+    return tapCalls;
+}
+
+void Tap::clear() {
+    const std::lock_guard lock(tapMutex);
+    tapCalls.clear();
+    notifications.clear();
+}
+
+std::optional<std::uint32_t> Tap::waitForNotification(Deadline deadline) {
+    std::unique_lock lock(tapMutex);
+    if (!tapChanged.wait_until(lock, deadline, [] { return !notifications.empty(); })) {
+        return std::nullopt;
+    }
+    const std::uint32_t type = notifications.front();
+    notifications.pop_front();
+    return type;
+}
+
+MainThreadStall::MainThreadStall() : state_(std::make_shared<State>()) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [state = state_] {
+            std::unique_lock lock(state->mutex);
+            state->stalled = true;
+            state->changed.notify_all();
+            state->changed.wait_for(lock, std::chrono::seconds(5), [&] { return state->released; });
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(state_->mutex);
+    state_->changed.wait_for(lock, std::chrono::seconds(5), [&] { return state_->stalled; });
+}
+
+MainThreadStall::~MainThreadStall() { release(); }
+
+void MainThreadStall::release() {
+    {
+        const std::lock_guard lock(state_->mutex);
+        state_->released = true;
+    }
+    state_->changed.notify_all();
+}
+
+namespace {
+
+// A run in which something was skipped and nothing failed exits 77, the VM runner's and
+// ctest's "skipped", as Quillbrook::vmtest_main does.
+class SkipCollector : public testing::EmptyTestEventListener {
+public:
+    void OnTestPartResult(const testing::TestPartResult& result) override {
+        if (result.skipped()) {
+            skips.push_back(result.message());
+        }
+    }
+    std::vector<std::string> skips;
+};
+
+} // namespace
+
+int runTestsBesideEventLoop(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (!insideVm() && !GTEST_FLAG_GET(list_tests)) {
+        std::printf("SKIPPED: this test runs inside the test VM only (ctest -L vm)\n");
+        return 77;
+    }
+    auto* collector = new SkipCollector; // owned by the listener list
+    testing::UnitTest::GetInstance()->listeners().Append(collector);
+    QCoreApplication app(argc, argv);
+    int result = 1;
+    std::thread tests([&] {
+        result = RUN_ALL_TESTS();
+        if (result == 0 && !collector->skips.empty()) {
+            for (const auto& skip : collector->skips) {
+                std::printf("SKIPPED: %s\n", skip.c_str());
+            }
+            result = 77;
+        }
+        QMetaObject::invokeMethod(&app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    });
+    QCoreApplication::exec();
+    tests.join();
+    return result;
+}
+
+} // namespace qb::vmtest::bridge

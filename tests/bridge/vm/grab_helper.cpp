@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A process that connects the sensor, switches the tap on and waits to be killed: prints
+// "grabbed" once the tap is on, or "failed <status>".
+#include "bridge.h"
+#include "grab_tap.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+void ignoreFrames(std::int32_t, const std::int32_t*, const float*, const float*) {}
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (QBStart(&ignoreFrames) != 1 ||
+        !qb::QBTapEnable([](std::uint32_t, qb::TapEvent&) { return true; })) {
+        std::printf("failed %s\n", QBStatus());
+        return 1;
+    }
+    std::printf("grabbed\n");
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}

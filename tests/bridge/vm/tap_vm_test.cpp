@@ -1,0 +1,267 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The click tap against the real driver: the grab, the clone, the handler's three answers,
+// and the ways the tap ends by itself (unplug, a stalled main thread, a killed process).
+#include "bridge.h"
+#include "grab_tap.h"
+
+#include "bridge_vm_support.h"
+
+#include <libevdev/libevdev.h>
+#include <linux/input.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vmtest/evdev_reader.h"
+#include "vmtest/uhid_mouse.h"
+#include "vmtest/vm_gtest.h"
+
+namespace qb::vmtest::bridge {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string grabHelper; // argv[1]
+
+std::uint64_t devnumOf(const std::string& node) {
+    struct stat st {};
+    return ::stat(node.c_str(), &st) == 0 ? st.st_rdev : 0;
+}
+
+// Key and relative events only, SYN_REPORTs as "|": what the desktop would act on.
+Lines pointerEvents(const std::vector<input_event>& events) {
+    Lines out;
+    for (const auto& ev : events) {
+        if (ev.type == EV_KEY || ev.type == EV_REL) {
+            out.push_back(describe(ev));
+        }
+    }
+    return out;
+}
+
+class TapTest : public testing::Test {
+protected:
+    void SetUp() override {
+        QB_VM_REQUIRE_MAGIC_MOUSE();
+        QB_VM_REQUIRE_DEVICE("/dev/uinput");
+        ASSERT_TRUE(writeSysfs("/sys/module/hid_magicmouse/parameters/emulate_scroll_wheel", "Y"));
+        Tap::clear();
+        Tap::answer(Answer::pass);
+        mouse_ = MagicMouse::create(Model::MagicMouse2Bluetooth);
+        node_ = mouse_->waitForEventNode(deadlineIn(kNodeWait));
+        ASSERT_EQ(onMain([] { return QBStart(&Frames::client); }), 1);
+        other_.emplace(node_); // another program reading the mouse, as the desktop does
+        ASSERT_TRUE(mouse_->waitForOpen(deadlineIn(kEventWait)));
+    }
+    void TearDown() override {
+        onMain([] {
+            qb::QBTapDisable();
+            QBStop();
+        });
+    }
+
+    void enable() {
+        ASSERT_TRUE(onMain([] { return qb::QBTapEnable(Tap::handler()); }));
+        ASSERT_TRUE(onMain([] { return qb::QBTapEnabled(); }));
+        const char* node = qb::QBTapCloneNode();
+        ASSERT_NE(node, nullptr);
+        if (!clone_ || clone_->path() != node) {
+            clone_.emplace(node);
+        }
+        clone_->readFor(std::chrono::milliseconds(50)); // nothing stale
+    }
+
+    Lines cloneSees() { return pointerEvents(clone_->readFor(kQuietWait)); }
+    Lines otherSees() { return pointerEvents(other_->readFor(kQuietWait)); }
+
+    std::unique_ptr<MagicMouse> mouse_;
+    std::string node_;
+    std::optional<EvdevReader> other_;
+    std::optional<EvdevReader> clone_;
+};
+
+TEST_F(TapTest, GrabHidesTheMouseAndTheCloneCarriesIt) {
+    enable();
+    libevdev* clone = clone_->device();
+    libevdev* real = other_->device();
+    EXPECT_STREQ(libevdev_get_name(clone), libevdev_get_name(real));
+    EXPECT_EQ(libevdev_get_id_bustype(clone), libevdev_get_id_bustype(real));
+    EXPECT_EQ(libevdev_get_id_vendor(clone), libevdev_get_id_vendor(real));
+    EXPECT_EQ(libevdev_get_id_product(clone), libevdev_get_id_product(real));
+    EXPECT_STREQ(libevdev_get_phys(clone), "quillbrook/virtual");
+    EXPECT_FALSE(libevdev_has_event_type(clone, EV_ABS));
+    for (const unsigned code : std::vector<unsigned>{REL_X, REL_Y, REL_WHEEL, REL_HWHEEL}) {
+        EXPECT_TRUE(libevdev_has_event_code(clone, EV_REL, code)) << code;
+    }
+    EXPECT_EQ(QBIsMouseSender(devnumOf(clone_->path())), 0);
+    EXPECT_EQ(QBIsMouseSender(devnumOf(node_)), 1);
+
+    mouse_->sendMotion(7, -5);
+    EXPECT_EQ(cloneSees(), (Lines{"REL_X 7", "REL_Y -5"}));
+    EXPECT_EQ(otherSees(), Lines{});
+    EXPECT_NE(other_->grab(), 0); // the bridge holds the grab
+
+    // A finger sliding along the surface scrolls (the driver's wheel emulation).
+    Touch finger{.id = 1, .x = 0, .y = -600};
+    mouse_->sendTouches({finger});
+    finger.state = touch_state::kDrag;
+    for (int y = -500; y <= 600; y += 100) {
+        finger.y = y;
+        mouse_->sendTouches({finger});
+    }
+    const Lines scrolled = cloneSees();
+    EXPECT_NE(std::find_if(scrolled.begin(), scrolled.end(),
+                           [](const std::string& s) { return s.starts_with("REL_WHEEL "); }),
+              scrolled.end())
+        << testing::PrintToString(scrolled);
+    const auto calls = Tap::calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().type, tapEvent::scrollWheel);
+    EXPECT_EQ(calls.back().sender, devnumOf(node_));
+    EXPECT_EQ(otherSees(), Lines{});
+}
+
+TEST_F(TapTest, PassRewriteAndDrop) {
+    enable();
+    mouse_->sendButtons(true, false);
+    mouse_->sendButtons(false, false);
+    EXPECT_EQ(cloneSees(), (Lines{"BTN_LEFT 1", "BTN_LEFT 0"}));
+    auto calls = Tap::calls();
+    ASSERT_EQ(calls.size(), 2U);
+    EXPECT_EQ(calls[0].type, tapEvent::leftDown);
+    EXPECT_EQ(calls[1].type, tapEvent::leftUp);
+    EXPECT_EQ(calls[0].button, 0);
+
+    Tap::answer(Answer::leftToRight);
+    mouse_->sendButtons(true, false);
+    mouse_->sendMotion(3, 4); // a drag: motion passes as it is
+    mouse_->sendButtons(false, false);
+    EXPECT_EQ(cloneSees(), (Lines{"BTN_RIGHT 1", "REL_X 3", "REL_Y 4", "BTN_RIGHT 0"}));
+
+    Tap::answer(Answer::drop);
+    mouse_->sendButtons(false, true);
+    mouse_->sendMotion(1, 1);
+    mouse_->sendButtons(false, false);
+    EXPECT_EQ(cloneSees(), (Lines{"REL_X 1", "REL_Y 1"}));
+    calls = Tap::calls();
+    ASSERT_GE(calls.size(), 2U);
+    EXPECT_EQ(calls[calls.size() - 2].type, tapEvent::rightDown);
+    EXPECT_EQ(calls.back().type, tapEvent::rightUp);
+    EXPECT_EQ(otherSees(), Lines{});
+}
+
+TEST_F(TapTest, DisableUngrabsAndKeepsTheClone) {
+    enable();
+    const std::string cloneNode = clone_->path();
+    onMain([] { qb::QBTapDisable(); });
+    EXPECT_FALSE(onMain([] { return qb::QBTapEnabled(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    mouse_->sendMotion(2, 2);
+    EXPECT_EQ(otherSees(), (Lines{"REL_X 2", "REL_Y 2"}));
+    EXPECT_EQ(cloneSees(), Lines{});
+    enable();
+    EXPECT_EQ(clone_->path(), cloneNode);
+    mouse_->sendMotion(2, 2);
+    EXPECT_EQ(cloneSees(), (Lines{"REL_X 2", "REL_Y 2"}));
+    EXPECT_EQ(otherSees(), Lines{});
+}
+
+TEST_F(TapTest, DisableWhileHeldFinishesTheClickOnTheClone) {
+    enable();
+    mouse_->sendButtons(true, false);
+    EXPECT_EQ(cloneSees(), Lines{"BTN_LEFT 1"});
+    onMain([] { qb::QBTapDisable(); });
+    // The grab stays until the button is up, so the up goes where the down went.
+    mouse_->sendButtons(false, false);
+    EXPECT_EQ(cloneSees(), Lines{"BTN_LEFT 0"});
+    EXPECT_EQ(otherSees(), Lines{});
+    mouse_->sendMotion(1, 2);
+    EXPECT_EQ(otherSees(), (Lines{"REL_X 1", "REL_Y 2"}));
+}
+
+TEST_F(TapTest, UnplugReleasesAHeldRewrittenButton) {
+    enable();
+    Tap::answer(Answer::leftToRight);
+    mouse_->sendButtons(true, false);
+    EXPECT_EQ(cloneSees(), Lines{"BTN_RIGHT 1"});
+    mouse_->destroy();
+    EXPECT_EQ(Tap::waitForNotification(deadlineIn(kEventWait)), tapDisabledByInput);
+    EXPECT_EQ(cloneSees(), Lines{"BTN_RIGHT 0"});
+    EXPECT_FALSE(onMain([] { return qb::QBTapEnabled(); }));
+    EXPECT_EQ(libevdev_get_event_value(clone_->device(), EV_KEY, BTN_RIGHT), 0);
+}
+
+TEST_F(TapTest, StalledMainThreadTimesOutAndFreesTheMouse) {
+    enable();
+    {
+        MainThreadStall stall;
+        mouse_->sendButtons(true, false);
+        mouse_->sendButtons(false, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // The reader gave up waiting: the click went out unchanged, the mouse is free.
+        EXPECT_EQ(cloneSees(), (Lines{"BTN_LEFT 1", "BTN_LEFT 0"}));
+        mouse_->sendMotion(4, 4);
+        EXPECT_EQ(otherSees(), (Lines{"REL_X 4", "REL_Y 4"}));
+    }
+    EXPECT_EQ(Tap::waitForNotification(deadlineIn(kEventWait)), tapDisabledByTimeout);
+    EXPECT_FALSE(onMain([] { return qb::QBTapEnabled(); }));
+    // The late answer to the stalled packet is not asked for any more.
+    EXPECT_TRUE(Tap::calls().empty());
+}
+
+TEST_F(TapTest, TheProgramsOwnDevicesAreNeverChosen) {
+    enable(); // the clone now exists, with the mouse's very name
+    onMain([] { QBStop(); });
+    other_.reset();
+    mouse_->destroy();
+    ASSERT_TRUE(waitForPathGone(node_, deadlineIn(kNodeWait)));
+    EXPECT_EQ(onMain([] { return QBStart(&Frames::client); }), 0);
+    EXPECT_STREQ(QBStatus(), "sensor.missing");
+}
+
+TEST_F(TapTest, KilledGrabberLetsGoOfTheMouse) {
+    ASSERT_FALSE(grabHelper.empty());
+    onMain([] { QBStop(); });
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        execl(grabHelper.c_str(), grabHelper.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    FILE* lines = fdopen(out[0], "r");
+    char line[128] = {};
+    ASSERT_NE(fgets(line, sizeof line, lines), nullptr);
+    EXPECT_STREQ(line, "grabbed\n");
+    mouse_->sendMotion(1, 1);
+    EXPECT_EQ(otherSees(), Lines{});
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    fclose(lines);
+    mouse_->sendMotion(3, 3);
+    EXPECT_EQ(otherSees(), (Lines{"REL_X 3", "REL_Y 3"}));
+    EXPECT_EQ(other_->grab(), 0);
+    other_->ungrab();
+}
+
+} // namespace
+} // namespace qb::vmtest::bridge
+
+int main(int argc, char** argv) {
+    if (argc > 1 && argv[1][0] != '-') {
+        qb::vmtest::bridge::grabHelper = argv[1];
+    }
+    return qb::vmtest::bridge::runTestsBesideEventLoop(argc, argv);
+}
