@@ -1,18 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "vmtest/evdev_reader.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <libevdev/libevdev.h>
 #include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 
 namespace qb::vmtest {
 
-void EvdevReader::Free::operator()(libevdev* dev) const noexcept { libevdev_free(dev); }
+void EvdevReader::Free::operator()(libevdev* dev) const noexcept {
+    libevdev_free(dev);
+}
 
 EvdevReader::EvdevReader(std::string path) : path_(std::move(path)) {
     fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -33,8 +34,8 @@ EvdevReader::~EvdevReader() {
 }
 
 EvdevReader::EvdevReader(EvdevReader&& other) noexcept
-    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)),
-      dev_(std::move(other.dev_)), syncing_(other.syncing_) {}
+    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), dev_(std::move(other.dev_)),
+      syncing_(other.syncing_) {}
 
 EvdevReader& EvdevReader::operator=(EvdevReader&& other) noexcept {
     if (this != &other) {
@@ -89,12 +90,17 @@ std::optional<Frame> EvdevReader::nextFrame(Deadline deadline) {
 std::vector<input_event> EvdevReader::readFor(Clock::duration window) {
     const Deadline end = Clock::now() + window;
     std::vector<input_event> events;
-    while (auto ev = nextEvent(end)) events.push_back(*ev);
+    while (auto ev = nextEvent(end))
+        events.push_back(*ev);
     return events;
 }
 
-int EvdevReader::grab() { return libevdev_grab(dev_.get(), LIBEVDEV_GRAB); }
-int EvdevReader::ungrab() { return libevdev_grab(dev_.get(), LIBEVDEV_UNGRAB); }
+int EvdevReader::grab() {
+    return libevdev_grab(dev_.get(), LIBEVDEV_GRAB);
+}
+int EvdevReader::ungrab() {
+    return libevdev_grab(dev_.get(), LIBEVDEV_UNGRAB);
+}
 
 std::string codeName(unsigned type, unsigned code) {
     const char* name = libevdev_event_code_get_name(type, code);
@@ -110,7 +116,8 @@ std::string describe(const input_event& event) {
 std::vector<std::string> describe(const Frame& frame) {
     std::vector<std::string> out;
     out.reserve(frame.size());
-    for (const auto& ev : frame) out.push_back(describe(ev));
+    for (const auto& ev : frame)
+        out.push_back(describe(ev));
     return out;
 }
 

@@ -1,27 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "vmtest/uhid_mouse.h"
 
-#include <fcntl.h>
-#include <linux/uhid.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <linux/uhid.h>
+#include <poll.h>
 #include <stdexcept>
+#include <sys/eventfd.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace qb::vmtest {
 namespace {
 
 constexpr std::uint8_t kFirstModelTouchReport = 0x29;
 constexpr std::uint8_t kMagicMouse2TouchReport = 0x12;
-constexpr std::size_t kTouchRecordSize = 8;
 constexpr std::size_t kMaxTouches = 15;
 constexpr std::uint16_t kBusUsb = 0x0003;
 constexpr std::uint16_t kBusBluetooth = 0x0005;
@@ -37,7 +35,9 @@ void requireRange(int value, int lo, int hi, const char* field) {
                                     std::to_string(hi));
 }
 
-std::uint8_t byte(int value) { return static_cast<std::uint8_t>(value & 0xff); }
+std::uint8_t byte(int value) {
+    return static_cast<std::uint8_t>(value & 0xff);
+}
 
 // The 8-byte touch record both models share.
 void appendTouch(std::vector<std::uint8_t>& out, const Touch& t) {
@@ -100,7 +100,9 @@ std::string_view modelName(Model model) {
     return "unknown";
 }
 
-std::ostream& operator<<(std::ostream& os, Model model) { return os << modelName(model); }
+std::ostream& operator<<(std::ostream& os, Model model) {
+    return os << modelName(model);
+}
 
 std::vector<std::uint8_t> encodeReport(Model model, const Report& report) {
     if (report.touches.size() > kMaxTouches)
@@ -124,11 +126,18 @@ std::vector<std::uint8_t> encodeReport(Model model, const Report& report) {
         // 8 bytes without touches, 14 with: id, buttons, 16-bit little-endian x and y.
         requireRange(report.dx, -32768, 32767, "dx");
         requireRange(report.dy, -32768, 32767, "dy");
-        out = {kMagicMouse2TouchReport, buttons,          byte(report.dx), byte(report.dx >> 8),
-               byte(report.dy),         byte(report.dy >> 8), 0,           0};
+        out = {kMagicMouse2TouchReport,
+               buttons,
+               byte(report.dx),
+               byte(report.dx >> 8),
+               byte(report.dy),
+               byte(report.dy >> 8),
+               0,
+               0};
         if (!report.touches.empty()) out.resize(14, 0);
     }
-    for (const Touch& t : report.touches) appendTouch(out, t);
+    for (const Touch& t : report.touches)
+        appendTouch(out, t);
     return out;
 }
 
@@ -142,28 +151,28 @@ std::vector<std::uint8_t> reportDescriptor(Model model) {
     };
     if (model == Model::MagicMouse2Usb) rd.insert(rd.end(), {0x85, 0x02}); // Report ID (2)
     rd.insert(rd.end(), {
-                            0x09, 0x01,       //   Usage (Pointer)
-                            0xa1, 0x00,       //   Collection (Physical)
-                            0x05, 0x09,       //     Usage Page (Button)
-                            0x19, 0x01,       //     Usage Minimum (1)
-                            0x29, 0x02,       //     Usage Maximum (2)
-                            0x15, 0x00,       //     Logical Minimum (0)
-                            0x25, 0x01,       //     Logical Maximum (1)
-                            0x95, 0x02,       //     Report Count (2)
-                            0x75, 0x01,       //     Report Size (1)
-                            0x81, 0x02,       //     Input (Data, Variable, Absolute)
-                            0x95, 0x01,       //     Report Count (1)
-                            0x75, 0x06,       //     Report Size (6)
-                            0x81, 0x03,       //     Input (Constant)
-                            0x05, 0x01,       //     Usage Page (Generic Desktop)
-                            0x09, 0x30,       //     Usage (X)
-                            0x09, 0x31,       //     Usage (Y)
-                            0x15, 0x81,       //     Logical Minimum (-127)
-                            0x25, 0x7f,       //     Logical Maximum (127)
-                            0x75, 0x08,       //     Report Size (8)
-                            0x95, 0x02,       //     Report Count (2)
-                            0x81, 0x06,       //     Input (Data, Variable, Relative)
-                            0xc0,             //   End Collection
+                            0x09, 0x01, //   Usage (Pointer)
+                            0xa1, 0x00, //   Collection (Physical)
+                            0x05, 0x09, //     Usage Page (Button)
+                            0x19, 0x01, //     Usage Minimum (1)
+                            0x29, 0x02, //     Usage Maximum (2)
+                            0x15, 0x00, //     Logical Minimum (0)
+                            0x25, 0x01, //     Logical Maximum (1)
+                            0x95, 0x02, //     Report Count (2)
+                            0x75, 0x01, //     Report Size (1)
+                            0x81, 0x02, //     Input (Data, Variable, Absolute)
+                            0x95, 0x01, //     Report Count (1)
+                            0x75, 0x06, //     Report Size (6)
+                            0x81, 0x03, //     Input (Constant)
+                            0x05, 0x01, //     Usage Page (Generic Desktop)
+                            0x09, 0x30, //     Usage (X)
+                            0x09, 0x31, //     Usage (Y)
+                            0x15, 0x81, //     Logical Minimum (-127)
+                            0x25, 0x7f, //     Logical Maximum (127)
+                            0x75, 0x08, //     Report Size (8)
+                            0x95, 0x02, //     Report Count (2)
+                            0x81, 0x06, //     Input (Data, Variable, Relative)
+                            0xc0,       //   End Collection
                         });
     if (model == Model::MagicMouse2Usb) {
         // Over Bluetooth the driver registers its touch report itself; over USB it must be
@@ -208,8 +217,7 @@ std::unique_ptr<MagicMouse> MagicMouse::create(Model model, std::string name) {
     uhid_event ev{};
     ev.type = UHID_CREATE2;
     auto& req = ev.u.create2;
-    std::snprintf(reinterpret_cast<char*>(req.name), sizeof req.name, "%s",
-                  mouse->name_.c_str());
+    std::snprintf(reinterpret_cast<char*>(req.name), sizeof req.name, "%s", mouse->name_.c_str());
     std::snprintf(reinterpret_cast<char*>(req.phys), sizeof req.phys, "qb-vmtest/%u", n);
     std::snprintf(reinterpret_cast<char*>(req.uniq), sizeof req.uniq, "%s", uniq);
     const auto rd = reportDescriptor(model);
@@ -238,8 +246,7 @@ void MagicMouse::writeEvent(const void* event, std::size_t size) {
     if (fd_ < 0) throw std::logic_error("the device " + name_ + " was destroyed");
     const ssize_t n = ::write(fd_, event, size);
     if (n < 0) throwErrno("write /dev/uhid");
-    if (static_cast<std::size_t>(n) != size)
-        throw std::runtime_error("short write to /dev/uhid");
+    if (static_cast<std::size_t>(n) != size) throw std::runtime_error("short write to /dev/uhid");
 }
 
 // Answers the driver: every SET_REPORT at once (unanswered, probe blocks for 5 s and the
@@ -283,8 +290,8 @@ void MagicMouse::serve() {
             {
                 std::lock_guard lock(mutex_);
                 const auto& r = ev.u.set_report;
-                featureRequests_.emplace_back(r.data, r.data + std::min<std::size_t>(
-                                                                   r.size, sizeof r.data));
+                featureRequests_.emplace_back(
+                    r.data, r.data + std::min<std::size_t>(r.size, sizeof r.data));
             }
             uhid_event reply{};
             reply.type = UHID_SET_REPORT_REPLY;
@@ -384,8 +391,8 @@ void MagicMouse::sendButtons(bool left, bool right) {
 
 void MagicMouse::sendMotion(int dx, int dy) {
     requireOpen();
-    sendRaw(encodeReport(model_,
-                         Report{.left = left_, .right = right_, .dx = dx, .dy = dy, .touches = {}}));
+    sendRaw(encodeReport(
+        model_, Report{.left = left_, .right = right_, .dx = dx, .dy = dy, .touches = {}}));
 }
 
 void MagicMouse::send(const Report& report) {

@@ -1,19 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "vmtest/vm_env.h"
 
-#include <grp.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 namespace qb::vmtest {
 
@@ -27,8 +26,8 @@ std::optional<std::string> moduleMissing(std::string_view module) {
     std::replace(name.begin(), name.end(), '-', '_');
     struct stat st {};
     if (::stat(("/sys/module/" + name).c_str(), &st) == 0) return std::nullopt;
-    return "kernel module " + name + " is not loaded (not in this kernel, or insmod failed: " +
-           "see the console log)";
+    return "kernel module " + name +
+           " is not loaded (not in this kernel, or insmod failed: " + "see the console log)";
 }
 
 std::optional<std::string> deviceMissing(const std::string& path) {
@@ -75,8 +74,7 @@ bool waitForPathGone(const std::string& path, Deadline deadline) {
 
 std::string uniqueName(std::string_view base) {
     static std::atomic<unsigned> counter{0};
-    return std::string(base) + " " + std::to_string(::getpid()) + "-" +
-           std::to_string(++counter);
+    return std::string(base) + " " + std::to_string(::getpid()) + "-" + std::to_string(++counter);
 }
 
 std::string readSysfs(const std::string& path) {

@@ -1,20 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // main() for GoogleTest binaries that run in the VM: a run in which something was skipped and
 // nothing failed exits 77, so the runner and ctest report it as skipped rather than passed.
+#include "vmtest/vm_env.h"
+
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include "vmtest/vm_env.h"
 
 namespace {
 
 constexpr int kSkipped = 77;
 
 class SkipCollector : public testing::EmptyTestEventListener {
-public:
+  public:
     void OnTestPartResult(const testing::TestPartResult& result) override {
         if (!result.skipped()) return;
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
@@ -40,6 +39,7 @@ int main(int argc, char** argv) {
     const int failed = RUN_ALL_TESTS();
     if (failed != 0) return failed;
     if (collector->skips.empty()) return 0;
-    for (const auto& skip : collector->skips) std::printf("SKIPPED: %s\n", skip.c_str());
+    for (const auto& skip : collector->skips)
+        std::printf("SKIPPED: %s\n", skip.c_str());
     return kSkipped;
 }

@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a uhid Magic Mouse sends comes out of its node as the real mouse's would: fingers as
 // multitouch slots, button bits (with the driver's middle-button emulation), relative motion.
-#include <libevdev/libevdev.h>
-
-#include <optional>
-#include <string>
-#include <vector>
-
 #include "vmtest/evdev_reader.h"
 #include "vmtest/uhid_mouse.h"
 #include "vmtest/vm_gtest.h"
+
+#include <libevdev/libevdev.h>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace qb::vmtest {
 namespace {
@@ -32,7 +31,7 @@ Lines canonical(const Frame& frame, bool keysOnly = false) {
 }
 
 class MouseEvents : public testing::TestWithParam<Model> {
-protected:
+  protected:
     void SetUp() override {
         QB_VM_REQUIRE_MAGIC_MOUSE();
         // Every VM run starts from the defaults; set the ones these cases rely on anyway.
@@ -58,23 +57,23 @@ protected:
 };
 
 TEST_P(MouseEvents, FingersDownAndUpBecomeSlots) {
-    Touch first{.id = 1, .x = 100, .y = 200, .touchMajor = 120, .touchMinor = 80,
-                .orientation = 12};
+    Touch first{
+        .id = 1, .x = 100, .y = 200, .touchMajor = 120, .touchMinor = 80, .orientation = 12};
     mouse_->sendTouches({first});
-    EXPECT_EQ(nextFrame(), (Lines{"ABS_MT_SLOT 1", "ABS_MT_TRACKING_ID new",
-                                  "ABS_MT_TOUCH_MAJOR 120", "ABS_MT_TOUCH_MINOR 80",
-                                  "ABS_MT_ORIENTATION 12", "ABS_MT_POSITION_X 100",
-                                  "ABS_MT_POSITION_Y 200"}));
+    EXPECT_EQ(nextFrame(),
+              (Lines{"ABS_MT_SLOT 1", "ABS_MT_TRACKING_ID new", "ABS_MT_TOUCH_MAJOR 120",
+                     "ABS_MT_TOUCH_MINOR 80", "ABS_MT_ORIENTATION 12", "ABS_MT_POSITION_X 100",
+                     "ABS_MT_POSITION_Y 200"}));
 
     // The first finger rests (unchanged values are not sent again), a second one lands.
     first.state = touch_state::kDrag;
-    Touch second{.id = 2, .x = -300, .y = -400, .touchMajor = 160, .touchMinor = 100,
-                 .orientation = -20};
+    Touch second{
+        .id = 2, .x = -300, .y = -400, .touchMajor = 160, .touchMinor = 100, .orientation = -20};
     mouse_->sendTouches({first, second});
-    EXPECT_EQ(nextFrame(), (Lines{"ABS_MT_SLOT 2", "ABS_MT_TRACKING_ID new",
-                                  "ABS_MT_TOUCH_MAJOR 160", "ABS_MT_TOUCH_MINOR 100",
-                                  "ABS_MT_ORIENTATION -20", "ABS_MT_POSITION_X -300",
-                                  "ABS_MT_POSITION_Y -400"}));
+    EXPECT_EQ(nextFrame(),
+              (Lines{"ABS_MT_SLOT 2", "ABS_MT_TRACKING_ID new", "ABS_MT_TOUCH_MAJOR 160",
+                     "ABS_MT_TOUCH_MINOR 100", "ABS_MT_ORIENTATION -20", "ABS_MT_POSITION_X -300",
+                     "ABS_MT_POSITION_Y -400"}));
     EXPECT_GE(slotValue(1, ABS_MT_TRACKING_ID), 0);
     EXPECT_NE(slotValue(1, ABS_MT_TRACKING_ID), slotValue(2, ABS_MT_TRACKING_ID));
 

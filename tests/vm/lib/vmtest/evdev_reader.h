@@ -2,14 +2,13 @@
 // Reads an evdev node through libevdev, never without a deadline: no test can hang on a read.
 #pragma once
 
-#include <linux/input.h>
+#include "vmtest/vm_env.h"
 
+#include <linux/input.h>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "vmtest/vm_env.h"
 
 struct libevdev;
 
@@ -19,7 +18,7 @@ namespace qb::vmtest {
 using Frame = std::vector<input_event>;
 
 class EvdevReader {
-public:
+  public:
     // Opens the node non-blocking and reads its state. Throws std::system_error with the
     // errno of the failed open (EACCES for an ordinary user, ENOENT for a vanished node).
     explicit EvdevReader(std::string path);
@@ -45,7 +44,7 @@ public:
     int grab();
     int ungrab();
 
-private:
+  private:
     struct Free {
         void operator()(libevdev* dev) const noexcept;
     };

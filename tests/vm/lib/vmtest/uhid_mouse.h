@@ -10,6 +10,8 @@
 //   mouse->destroy();                          // an unplug; the destructor does it too
 #pragma once
 
+#include "vmtest/vm_env.h"
+
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -22,8 +24,6 @@
 #include <string_view>
 #include <thread>
 #include <vector>
-
-#include "vmtest/vm_env.h"
 
 namespace qb::vmtest {
 
@@ -57,13 +57,13 @@ inline constexpr std::uint8_t kDrag = 0x4;
 // Encoding maps them to the wire (y and orientation are inverted, the sizes divided by 4) and
 // throws std::invalid_argument for a value the record cannot carry.
 struct Touch {
-    int id = 0;            // 0..15: the record's touch id, which is the evdev slot
-    int x = 0;             // ABS_MT_POSITION_X: -2048..2047 (advertised -1100..1258)
-    int y = 0;             // ABS_MT_POSITION_Y: -2047..2048 (advertised -1589..2047)
-    int touchMajor = 120;  // ABS_MT_TOUCH_MAJOR: 0..1020, a multiple of 4
-    int touchMinor = 80;   // ABS_MT_TOUCH_MINOR: 0..1020, a multiple of 4
-    int orientation = 12;  // ABS_MT_ORIENTATION: -31..32
-    int size = 10;         // 0..63, not reported; 8 and more is a firm touch (middle button)
+    int id = 0;           // 0..15: the record's touch id, which is the evdev slot
+    int x = 0;            // ABS_MT_POSITION_X: -2048..2047 (advertised -1100..1258)
+    int y = 0;            // ABS_MT_POSITION_Y: -2047..2048 (advertised -1589..2047)
+    int touchMajor = 120; // ABS_MT_TOUCH_MAJOR: 0..1020, a multiple of 4
+    int touchMinor = 80;  // ABS_MT_TOUCH_MINOR: 0..1020, a multiple of 4
+    int orientation = 12; // ABS_MT_ORIENTATION: -31..32
+    int size = 10;        // 0..63, not reported; 8 and more is a firm touch (middle button)
     std::uint8_t state = touch_state::kStart;
 };
 
@@ -83,7 +83,7 @@ struct Report {
 [[nodiscard]] std::vector<std::uint8_t> reportDescriptor(Model model);
 
 class MagicMouse {
-public:
+  public:
     // Creates the device. An empty name gets a unique one ("qb test <model> <pid>-<n>"); a
     // given name should be unique too, since tests find their node by name. Throws
     // std::system_error when /dev/uhid cannot be opened or written.
@@ -129,7 +129,7 @@ public:
     // How long the send calls wait for the device to be opened.
     std::chrono::milliseconds openWait{kEventWait};
 
-private:
+  private:
     MagicMouse(Model model, std::string name);
     void serve();
     void writeEvent(const void* event, std::size_t size);

@@ -2,20 +2,21 @@
 // Small facts about the test VM: deadlines, what the kernel offers, the unprivileged user.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace qb::vmtest {
 
 using Clock = std::chrono::steady_clock;
 using Deadline = Clock::time_point;
 
-[[nodiscard]] inline Deadline deadlineIn(Clock::duration d) { return Clock::now() + d; }
+[[nodiscard]] inline Deadline deadlineIn(Clock::duration d) {
+    return Clock::now() + d;
+}
 
 // Waits that hold under an emulated CPU (everything runs 15-20 times slower than on the host).
 inline constexpr std::chrono::milliseconds kNodeWait{5000};  // uhid create -> event node
@@ -39,7 +40,9 @@ inline constexpr gid_t kTestGid = 1000;
 // The parent keeps its privileges. For checks of what an ordinary user gets (EACCES on the
 // input nodes, ...): fn runs in a fork of a threaded process, so keep it to plain system calls.
 int runAs(uid_t uid, gid_t gid, const std::function<int()>& fn);
-inline int runAsTestUser(const std::function<int()>& fn) { return runAs(kTestUid, kTestGid, fn); }
+inline int runAsTestUser(const std::function<int()>& fn) {
+    return runAs(kTestUid, kTestGid, fn);
+}
 
 // Polls until path no longer exists; false when it is still there at the deadline.
 [[nodiscard]] bool waitForPathGone(const std::string& path, Deadline deadline);

@@ -5,28 +5,26 @@
 // binary skips everything at once.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include "vmtest/vm_env.h"
 
+#include <gtest/gtest.h>
+
 // Skips the current test when the kernel lacks the module (e.g. "hid_magicmouse").
-#define QB_VM_REQUIRE_MODULE(module)                                                           \
-    do {                                                                                       \
-        if (auto qb_vm_why_ = ::qb::vmtest::moduleMissing(module))                             \
-            GTEST_SKIP() << *qb_vm_why_;                                                       \
+#define QB_VM_REQUIRE_MODULE(module)                                                               \
+    do {                                                                                           \
+        if (auto qb_vm_why_ = ::qb::vmtest::moduleMissing(module)) GTEST_SKIP() << *qb_vm_why_;    \
     } while (false)
 
 // Skips the current test when the device node (e.g. "/dev/uhid") is missing.
-#define QB_VM_REQUIRE_DEVICE(path)                                                             \
-    do {                                                                                       \
-        if (auto qb_vm_why_ = ::qb::vmtest::deviceMissing(path))                               \
-            GTEST_SKIP() << *qb_vm_why_;                                                       \
+#define QB_VM_REQUIRE_DEVICE(path)                                                                 \
+    do {                                                                                           \
+        if (auto qb_vm_why_ = ::qb::vmtest::deviceMissing(path)) GTEST_SKIP() << *qb_vm_why_;      \
     } while (false)
 
 // Both checks a uhid Magic Mouse test needs.
-#define QB_VM_REQUIRE_MAGIC_MOUSE()                                                            \
-    do {                                                                                       \
-        QB_VM_REQUIRE_DEVICE("/dev/uhid");                                                     \
-        QB_VM_REQUIRE_MODULE("hid_magicmouse");                                                \
-        QB_VM_REQUIRE_MODULE("evdev");                                                         \
+#define QB_VM_REQUIRE_MAGIC_MOUSE()                                                                \
+    do {                                                                                           \
+        QB_VM_REQUIRE_DEVICE("/dev/uhid");                                                         \
+        QB_VM_REQUIRE_MODULE("hid_magicmouse");                                                    \
+        QB_VM_REQUIRE_MODULE("evdev");                                                             \
     } while (false)
