@@ -288,12 +288,14 @@ command_line[0]=$(realpath -s "${command_line[0]}")
 if is_elf "${command_line[0]}"; then
     put_elf "${command_line[0]}"
 else
-    put "${command_line[0]}" # a script: its interpreter must be in the VM as well
+    put "${command_line[0]}" # a script: its interpreter goes into the VM as well
     read -r shebang <"${command_line[0]}" || true
     if [[ $shebang == '#!'/* ]]; then
-        interpreter=${shebang#\#!}
-        interpreter=${interpreter%% *}
-        is_elf "$interpreter" && put_elf "$interpreter"
+        read -r -a words <<<"${shebang#\#!}"
+        for word in "${words[@]}"; do # "#!/usr/bin/env bash" needs env and bash
+            [[ $word == /* ]] || word=$(command -v "$word" || true)
+            [[ -n $word ]] && is_elf "$word" && put_elf "$word"
+        done
     fi
 fi
 [[ -e $stage/bin/sh ]] || ln -s /qb/bin/busybox "$stage/bin/sh" # for system() and popen()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The runner brings back what happened in the VM: the command's output and exit status, a skip
-# with its reason, the unprivileged user, extra files and variables, and a hung test stopped
-# by the timeout. Usage: runner_test.sh RUNNER WORK_DIR
+# with its reason, the unprivileged user, extra files and variables, a script's interpreter,
+# and a hung test stopped by the timeout. Usage: runner_test.sh RUNNER WORK_DIR
 set -uo pipefail
 
 runner=$1
@@ -50,9 +50,14 @@ check "--env sets a variable, spaces and all" grep -qx 'probe two words' "$out"
 check "--file puts a file at the given path, under /tmp too" grep -qx 'data for the VM' "$out"
 check "the console log is kept beside the build" test -s "$work/status.console.log"
 
-run skip -- /bin/sh -c 'echo "SKIPPED: nothing to test here"; exit 77'
+script=$work/skip.sh
+printf '%s\n' '#!/usr/bin/env bash' 'echo "SKIPPED: nothing to test in bash $BASH_VERSION"' \
+    'exit 77' >"$script"
+chmod +x "$script"
+run skip -- "$script"
 check "exit 77 comes back as a skip" test "$status" = 77
-check "with its reason" grep -qx 'SKIPPED: nothing to test here' "$out"
+check "with its reason" grep -q '^SKIPPED: nothing to test' "$out"
+check "a script's interpreter comes along, through env too" grep -q 'in bash [0-9]' "$out"
 
 run missing --module qb_no_such_module -- /bin/true
 check "a module the kernel lacks skips the test before boot" test "$status" = 77
