@@ -56,6 +56,44 @@ TEST(Uinput, ADeviceMadeInTheVmReadsBack) {
     EXPECT_EQ(lines(reader.nextFrame(deadlineIn(kEventWait))), (Lines{"BTN_LEFT 1"}));
 }
 
+TEST(Uinput, AReaderThatFellBehindResyncsAfterSynDropped) {
+    QB_VM_REQUIRE_DEVICE("/dev/uinput");
+    QB_VM_REQUIRE_MODULE("evdev");
+    std::unique_ptr<libevdev, UinputFree> proto(libevdev_new());
+    const std::string name = uniqueName("qb test uinput overflow");
+    libevdev_set_name(proto.get(), name.c_str());
+    const input_absinfo axis{
+        .value = 0, .minimum = 0, .maximum = 10000, .fuzz = 0, .flat = 0, .resolution = 0};
+    libevdev_enable_event_code(proto.get(), EV_ABS, ABS_X, &axis);
+    libevdev_enable_event_code(proto.get(), EV_KEY, BTN_LEFT, nullptr);
+    libevdev_uinput* raw = nullptr;
+    ASSERT_EQ(libevdev_uinput_create_from_device(proto.get(), LIBEVDEV_UINPUT_OPEN_MANAGED, &raw),
+              0);
+    std::unique_ptr<libevdev_uinput, UinputFree> uinput(raw);
+    EvdevReader reader(libevdev_uinput_get_devnode(raw));
+
+    // Far more frames than the evdev client buffer holds, none read meanwhile.
+    constexpr int kFrames = 2000;
+    for (int i = 1; i <= kFrames; ++i) {
+        ASSERT_EQ(libevdev_uinput_write_event(raw, EV_ABS, ABS_X, i), 0);
+        ASSERT_EQ(libevdev_uinput_write_event(raw, EV_SYN, SYN_REPORT, 0), 0);
+    }
+    ASSERT_EQ(libevdev_uinput_write_event(raw, EV_KEY, BTN_LEFT, 1), 0);
+    ASSERT_EQ(libevdev_uinput_write_event(raw, EV_SYN, SYN_REPORT, 0), 0);
+
+    bool dropped = false;
+    for (const auto& ev : reader.readFor(kQuietWait))
+        dropped = dropped || (ev.type == EV_SYN && ev.code == SYN_DROPPED);
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(libevdev_get_event_value(reader.device(), EV_ABS, ABS_X), kFrames);
+    EXPECT_EQ(libevdev_get_event_value(reader.device(), EV_KEY, BTN_LEFT), 1);
+
+    // And live events flow again afterwards.
+    ASSERT_EQ(libevdev_uinput_write_event(raw, EV_KEY, BTN_LEFT, 0), 0);
+    ASSERT_EQ(libevdev_uinput_write_event(raw, EV_SYN, SYN_REPORT, 0), 0);
+    EXPECT_EQ(lines(reader.nextFrame(deadlineIn(kEventWait))), (Lines{"BTN_LEFT 0"}));
+}
+
 class MouseNode : public testing::Test {
   protected:
     void SetUp() override {
