@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The whole program inside a test process: the real Controller with its window, the real bridge
+// (sensor, grab tap, clone, output device) and a temporary settings file. Only the desktop is
+// stood in for: the frontmost application is a fixed process id, and whether the program itself
+// is the active application is set by the test.
+#pragma once
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+#include "controller.h"
+#include "linux_platform.h"
+#include "settings_store.h"
+
+namespace qb::e2e {
+
+// The frontmost application the tests pretend to have: never this process.
+inline constexpr std::int32_t kFrontmostPid = 4242;
+
+// The Linux platform with the desktop's answers fixed by the test. Everything but the frontmost
+// application and the program's own activation goes to the real LinuxPlatform.
+class TestPlatform final : public Platform {
+public:
+    double now() override { return real_.now(); }
+    void schedule(double delaySeconds, std::function<void()> job) override {
+        real_.schedule(delaySeconds, std::move(job));
+    }
+    std::optional<std::int32_t> frontmostPID() override { return kFrontmostPid; }
+    bool applicationActive() override { return active_.load(); }
+    void watchActivation(std::function<void(bool active)> changed) override;
+    bool mayPostInput() override { return real_.mayPostInput(); }
+    bool mayWatchInput() override { return real_.mayWatchInput(); }
+    void postButton(std::int64_t button, bool down) override { real_.postButton(button, down); }
+    void postKey(std::uint16_t evdevKey, bool down) override { real_.postKey(evdevKey, down); }
+    std::int32_t desktopAction(std::int32_t which) override { return real_.desktopAction(which); }
+    bool sensorStart(QBClient client) override { return real_.sensorStart(client); }
+    void sensorStop() override { real_.sensorStop(); }
+    std::string sensorStatus() override { return real_.sensorStatus(); }
+    std::int32_t sensorStatusError() override { return real_.sensorStatusError(); }
+    bool tapEnable(TapHandler handler) override { return real_.tapEnable(std::move(handler)); }
+    void tapDisable() override { real_.tapDisable(); }
+    bool tapReleaseButton(std::int64_t button) override { return real_.tapReleaseButton(button); }
+    bool isMouseSender(std::uint64_t sender) override { return real_.isMouseSender(sender); }
+    bool trayAvailable() override { return real_.trayAvailable(); }
+    void openUrl(const QUrl& url) override { real_.openUrl(url); }
+
+    // On the main thread: the program becomes (true) or stops being the active application,
+    // told to the controller as the desktop would tell it.
+    void setActive(bool active);
+
+private:
+    LinuxPlatform real_;
+    std::atomic<bool> active_{false};
+    std::function<void(bool)> changed_;
+};
+
+// The program as the normal run mode builds it, over a settings file of its own.
+class Program {
+public:
+    // On the main thread. `dataDir` holds the translations and icons.
+    explicit Program(const QString& dataDir);
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // Runs the launch sequence (window, tray, first connection); false when it did not start.
+    bool launch();
+
+    Controller& controller() { return *controller_; }
+    TestPlatform& platform() { return platform_; }
+    [[nodiscard]] QString settingsPath() const;
+
+    // The user ticks or unticks the checkbox; returns whether it is ticked afterwards.
+    bool clickCheckbox();
+    bool gesturesOn() const;
+
+private:
+    QTemporaryDir home_;
+    TestPlatform platform_;
+    std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<Controller> controller_;
+};
+
+// Runs fn on the main thread (the Qt event loop) and waits for its result.
+template <typename Fn>
+auto onMain(Fn fn) -> decltype(fn()) {
+    using Result = decltype(fn());
+    if constexpr (std::is_void_v<Result>) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), fn, Qt::BlockingQueuedConnection);
+    } else {
+        std::optional<Result> result;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&] { result.emplace(fn()); },
+            Qt::BlockingQueuedConnection);
+        return std::move(*result);
+    }
+}
+
+// main() of a test binary: a QApplication on the main thread running its event loop, and
+// `body` (the test cases) on a second thread; the process exits with body's result.
+int runBesideEventLoop(int argc, char** argv, const std::function<int(int, char**)>& body);
+
+// The data directory of the build tree (translations, icons).
+QString buildDataDir();
+
+} // namespace qb::e2e
