@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Prepares a Debian 12 machine for the kernel VM tests: installs what the runner and the VM
-# test binaries need (through sudo when not root), then fetches the kernel into the cache once.
-# Usage: tests/vm/setup-host.sh
+# Prepares a Debian 12 machine for the kernel VM tests: installs the project's build packages
+# and what the runner and the VM test binaries need (through sudo when not root), then fetches
+# the kernel into the cache once. Usage: tests/vm/setup-host.sh
 set -euo pipefail
 cd "$(dirname "$0")"
+
+# The whole project configures at once, so its build packages come first.
+if [[ -x ../../scripts/install-deps && -f ../../scripts/packages-build.txt ]]; then
+    ../../scripts/install-deps ../../scripts/packages-build.txt
+fi
 
 packages=(
     qemu-system-x86 # qemu-system-x86_64, run with TCG
