@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Instruction counts on the host, under callgrind (tests/e2e/run-bench.sh runs it):
+//   "frame":  one four-finger contact frame through the frame filter, the sensor client (its
+//             copy and its post to the main thread), the main thread's receive and the
+//             recognizer;
+//   "wheel":  one grabbed wheel packet through the tap handler (the main thread's side of a
+//             packet: the channel hand-over and Controller::handle);
+//   "click":  a button-down packet and its up through the same path, no fingers resting.
+// A packet of motion alone never reaches the handler: the reader writes it to the clone itself
+// (its cost is in the pass-through latency measured in the VM).
+// Each part runs kIterations times between CALLGRIND_TOGGLE_COLLECT marks and dumps its own
+// stats; without valgrind it just runs.
+#include <valgrind/callgrind.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstdio>
+#include <memory>
+
+#include "controller.h"
+#include "frame_filter.h"
+#include "linux_platform.h"
+#include "settings_store.h"
+#include "tap_channel.h"
+
+namespace qb {
+namespace {
+
+constexpr int kIterations = 2000;
+constexpr std::uint64_t kMouse = 0x0d41;
+
+// The host has no Magic Mouse, no uinput and no desktop: the sensor and the tap are accepted
+// without a device (their functions are captured), output goes nowhere, the rest is real.
+class BenchPlatform final : public Platform {
+public:
+    double now() override { return real_.now(); }
+    void schedule(double delaySeconds, std::function<void()> job) override {
+        real_.schedule(delaySeconds, std::move(job));
+    }
+    std::optional<std::int32_t> frontmostPID() override { return 4242; }
+    bool applicationActive() override { return false; }
+    void watchActivation(std::function<void(bool)>) override {}
+    bool mayPostInput() override { return true; }
+    bool mayWatchInput() override { return true; }
+    void postButton(std::int64_t, bool) override {}
+    void postKey(std::uint16_t, bool) override {}
+    std::int32_t desktopAction(std::int32_t) override { return -1; }
+    bool sensorStart(QBClient c) override {
+        client = c;
+        return true;
+    }
+    void sensorStop() override {}
+    std::string sensorStatus() override { return "sensor.connected"; }
+    std::int32_t sensorStatusError() override { return 0; }
+    bool tapEnable(TapHandler h) override {
+        handler = std::move(h);
+        return true;
+    }
+    void tapDisable() override {}
+    bool tapReleaseButton(std::int64_t) override { return true; }
+    bool isMouseSender(std::uint64_t sender) override { return sender == kMouse; }
+    bool trayAvailable() override { return false; }
+    void openUrl(const QUrl&) override {}
+
+    QBClient client = nullptr;
+    TapHandler handler;
+
+private:
+    LinuxPlatform real_;
+};
+
+void deliver(detail::TapChannel& channel, std::initializer_list<TapEvent> events,
+             std::uint64_t& seq) {
+    {
+        const std::lock_guard lock(channel.mutex);
+        channel.pendingSeq = ++seq;
+        channel.answered = false;
+        channel.eventCount = 0;
+        for (const TapEvent& e : events) {
+            channel.events[channel.eventCount++] = e;
+        }
+    }
+    auto shared = std::shared_ptr<detail::TapChannel>(&channel, [](detail::TapChannel*) {});
+    detail::deliverTapPacket(shared, seq);
+}
+
+} // namespace
+} // namespace qb
+
+int main(int argc, char** argv) {
+    using namespace qb;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const QString dir = QDir::tempPath() + QStringLiteral("/qb-bench-host.conf");
+    SettingsStore settings(dir);
+    BenchPlatform platform;
+    Controller controller(platform, settings, QString(), QDir::tempPath() + "/qb-bench-host.sock");
+    qb::controller() = &controller;
+    controller.buildWindow();
+    controller.reconnect();
+    controller.enabled->setChecked(true);
+    controller.toggle();
+    if (platform.client == nullptr || !platform.handler || !controller.enabled->isChecked()) {
+        std::printf("the controller did not switch on\n");
+        return 1;
+    }
+
+    std::array<detail::TouchRecord, 4> records{};
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i] = {static_cast<std::int32_t>(i + 1), detail::touchState::touching,
+                      0.2F + 0.15F * static_cast<float>(i), 0.5F};
+    }
+    detail::ContactFrame frame;
+    const auto oneFrame = [&] {
+        detail::filterFrame(records.data(), records.size(), frame);
+        platform.client(frame.count, frame.ids.data(), frame.xs.data(), frame.ys.data());
+        QCoreApplication::processEvents();
+    };
+    for (int i = 0; i < 100; ++i) oneFrame(); // warm: the touch is in progress
+    CALLGRIND_TOGGLE_COLLECT;
+    for (int i = 0; i < kIterations; ++i) oneFrame();
+    CALLGRIND_TOGGLE_COLLECT;
+    CALLGRIND_DUMP_STATS_AT("frame");
+    const auto lift = [&] {
+        platform.client(0, nullptr, nullptr, nullptr);
+        QCoreApplication::processEvents();
+    };
+    lift();
+
+    detail::TapChannel channel;
+    channel.handler = platform.handler;
+    std::uint64_t seq = 0;
+    const TapEvent wheel{tapEvent::scrollWheel, 0, kMouse, 0};
+    for (int i = 0; i < 100; ++i) deliver(channel, {wheel}, seq);
+    CALLGRIND_TOGGLE_COLLECT;
+    for (int i = 0; i < kIterations; ++i) deliver(channel, {wheel}, seq);
+    CALLGRIND_TOGGLE_COLLECT;
+    CALLGRIND_DUMP_STATS_AT("wheel");
+
+    const TapEvent down{tapEvent::leftDown, 0, kMouse, 0};
+    const TapEvent up{tapEvent::leftUp, 0, kMouse, 0};
+    CALLGRIND_TOGGLE_COLLECT;
+    for (int i = 0; i < kIterations; ++i) {
+        deliver(channel, {down}, seq);
+        deliver(channel, {up}, seq);
+    }
+    CALLGRIND_TOGGLE_COLLECT;
+    CALLGRIND_DUMP_STATS_AT("click");
+    std::printf("iterations %d\n", kIterations);
+    controller.pause();
+    return 0;
+}

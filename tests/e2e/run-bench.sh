@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Runs the end-to-end benchmarks and prints their figures:
+#   tests/e2e/run-bench.sh [BUILD_DIR]        (default: build-e2e beside this tree)
+# 1. On the host, under callgrind: instructions per four-finger frame and per grabbed packet.
+# 2. In the test VM (one virtual CPU, TCG): tap-to-action, pass-through against
+#    interception-tools, CPU time idle and under a 125 Hz touch stream, resident memory.
+# Needs valgrind and interception-tools (scripts/packages-test.txt). QB_BENCH_SECONDS shortens
+# the two 60 s CPU windows.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "${1:-$root/build-e2e}" && pwd)
+out=$build/tests/e2e/bench
+mkdir -p "$out"
+cmake --build "$build" --target qb_e2e_bench >/dev/null
+
+echo "## host: callgrind"
+rm -f "$out"/callgrind.out.*
+QT_QPA_PLATFORM=offscreen valgrind --tool=callgrind --collect-atstart=no \
+    --callgrind-out-file="$out/callgrind.out.%p" "$build/bin/qb_e2e_bench_host" \
+    >"$out/host.log" 2>&1
+iterations=$(awk '/^iterations/ { print $2 }' "$out/host.log")
+for f in "$out"/callgrind.out.*; do
+    part=$(sed -n 's/^desc: Trigger: Client Request: //p' "$f")
+    [[ -n $part ]] || continue
+    total=$(awk '/^(summary|totals):/ { print $2; exit }' "$f")
+    per=$((total / iterations))
+    [[ $part == click ]] && per=$((total / iterations / 2))
+    echo "BENCH instructions_per_${part} $per Ir"
+done
+
+echo "## VM"
+env_args=(--env LANGUAGE=en --env LC_ALL=C.UTF-8)
+[[ -n ${QB_BENCH_SECONDS:-} ]] && env_args+=(--env "QB_BENCH_SECONDS=$QB_BENCH_SECONDS")
+"$root/tests/vm/vm-run.sh" --name e2e.bench --log-dir "$out" --timeout 600 --qt \
+    --module hid-magicmouse --module uinput --module uhid --module evdev \
+    --file "$build/bin/qb_e2e_holder" --file "$build/share/quillbrook" \
+    --file /usr/bin/interception --file /usr/bin/uinput "${env_args[@]}" \
+    -- "$build/bin/qb_e2e_bench_vm" | grep -E '^(BENCH|benchmark|the program|SKIPPED)'
