@@ -1,0 +1,10 @@
+// Planted faults for the source checks: each check must fail on this tree.
+void run(const QString& name) {
+    QProcess::startDetached(QStringLiteral("sh"), {QStringLiteral("-c"), name});
+    std::system(name.toLocal8Bit().constData());
+    platform_.openUrl(QUrl(name));
+}
+void log(const TapEvent& event) {
+    qDebug() << "event" << event.type;
+    std::cerr << "key " << shortcut.keyCode() << '\n';
+}

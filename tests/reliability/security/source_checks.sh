@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Source checks over a Quillbrook tree: usage: source_checks.sh <check> <tree root>
+#   no-shell       no code in src/ starts a program or a shell: no system, popen, exec*,
+#                  posix_spawn, fork, wordexp, QProcess, "sh -c" or /bin/sh; the one thing the
+#                  program opens outside itself, a page through QDesktopServices::openUrl, is
+#                  always our own help page (helpSection over the data directory and a fixed
+#                  section name), never a text that came from outside.
+#   no-secrets     nothing is logged: no qDebug/qInfo/qWarning/qCritical/syslog anywhere in
+#                  src/; standard output and error are written only by the command-line modes
+#                  (run_modes, self-tests, icon check, the check macro), and none of those
+#                  lines prints a key code, shortcut, label, event or profile name.
+#   udev-rule      every rule line of resources/desktop/*.rules either tags /dev/uinput
+#                  (SUBSYSTEM=="misc", KERNEL=="uinput") or tags event nodes of a Magic Mouse
+#                  (SUBSYSTEM=="input", KERNEL=="event*", DRIVERS=="magicmouse", KERNELS of a
+#                  Magic Mouse's bus:vendor:product); the only grant is TAG+="uaccess" (no
+#                  MODE, GROUP, OWNER, RUN, PROGRAM or IMPORT).
+set -uo pipefail
+check=$1
+root=$2
+failed=0
+fail() {
+    echo "FAIL: $*" >&2
+    failed=1
+}
+
+sources() { find "$root/src" -type f \( -name '*.cpp' -o -name '*.h' \) | sort; }
+
+# A source file with comments removed (// to the end of the line), so prose may name things.
+code_of() { sed -e 's://.*$::' "$1"; }
+
+case "$check" in
+no-shell)
+    # A call of the C library's or std:: function, not a member such as QLocale::system().
+    pattern='(^|[^[:alnum:]_:.>])(::|std::)?(system|popen|execl|execlp|execle|execv|execvp|execvpe|execve|fexecve|posix_spawnp?|fork|vfork|wordexp)[[:space:]]*\(|\bQProcess\b|startDetached|"sh -c|/bin/(ba)?sh\b'
+    while read -r file; do
+        while IFS= read -r hit; do
+            fail "$file: starts a program: $hit"
+        done < <(code_of "$file" | grep -nE "$pattern")
+        while IFS= read -r hit; do
+            case "$hit" in
+            *"platform_.openUrl(helpSection(dataDir_, QStringLiteral(\""*) ;;
+            *"QDesktopServices::openUrl(url)"* | *"void openUrl(const QUrl& url)"*) ;;
+            *) fail "$file: opens something that is not our help page: $hit" ;;
+            esac
+        done < <(code_of "$file" | grep -nE 'openUrl[[:space:]]*\(')
+    done < <(sources)
+    ;;
+no-secrets)
+    while read -r file; do
+        while IFS= read -r hit; do
+            fail "$file: logs: $hit"
+        done < <(code_of "$file" | grep -nE '\b(qDebug|qInfo|qWarning|qCritical|syslog|openlog)\b|qCDebug|qCInfo|qCWarning')
+        printing=$(code_of "$file" | grep -nE 'std::(cout|cerr|clog)|printf[[:space:]]*\(|\bputs[[:space:]]*\(|write[[:space:]]*\((STDOUT|STDERR|1|2)\b')
+        [[ -z "$printing" ]] && continue
+        case "$(basename "$file")" in
+        run_modes.cpp | icon_check.cpp | check.cpp | *_self_test.cpp) ;;
+        *) fail "$file: writes to standard output or error outside the command-line modes" ;;
+        esac
+        while IFS= read -r hit; do
+            fail "$file: prints input or profile data: $hit"
+        done < <(grep -iE 'keyCode|shortcut\(|label\(\)|TapEvent|event\.|\.name\b|flags\(\)' <<<"$printing")
+    done < <(sources)
+    ;;
+udev-rule)
+    shopt -s nullglob
+    rules=("$root"/resources/desktop/*.rules)
+    [[ ${#rules[@]} -gt 0 ]] || fail "no udev rule in resources/desktop"
+    mouse='KERNELS=="(0005:05AC:030D|0005:004C:0269|0003:05AC:0269)\.\*"'
+    for file in "${rules[@]}"; do
+        lines=0
+        while IFS= read -r line; do
+            [[ -z "${line//[[:space:]]/}" || "$line" =~ ^[[:space:]]*# ]] && continue
+            lines=$((lines + 1))
+            if grep -qE '\b(MODE|GROUP|OWNER|RUN|PROGRAM|IMPORT|ENV)\b|\bSYMLINK\b' <<<"$line"; then
+                fail "$file: grants or runs more than the uaccess tag: $line"
+            fi
+            grep -qE 'TAG\+="uaccess"' <<<"$line" || fail "$file: a line without the uaccess tag: $line"
+            # Everything but the matches and the tag itself.
+            rest=$(sed -E 's/(SUBSYSTEMS?|KERNELS?|DRIVERS)=="[^"]*"//g; s/TAG\+="uaccess"//; s/OPTIONS\+="static_node=uinput"//; s/[ ,]//g' <<<"$line")
+            [[ -z "$rest" ]] || fail "$file: unexpected keys: $rest"
+            if grep -qE 'KERNEL=="uinput"' <<<"$line"; then
+                grep -qE 'SUBSYSTEM=="misc"' <<<"$line" || fail "$file: uinput outside misc: $line"
+            elif grep -qE 'SUBSYSTEM=="input"' <<<"$line" && grep -qE 'KERNEL=="event\*"' <<<"$line" &&
+                grep -qE 'DRIVERS=="magicmouse"' <<<"$line" && grep -qE "$mouse" <<<"$line"; then
+                :
+            else
+                fail "$file: names a node that is neither /dev/uinput nor a Magic Mouse event node: $line"
+            fi
+        done <"$file"
+        [[ $lines -gt 0 ]] || fail "$file: no rule"
+    done
+    ;;
+*)
+    echo "unknown check $check" >&2
+    exit 2
+    ;;
+esac
+[[ $failed -eq 0 ]] && echo "PASS: $check"
+exit $failed
