@@ -15,7 +15,7 @@ int runApplication(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillbrook"));
     QApplication::setApplicationVersion(QStringLiteral(QB_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("quillbrook"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quillbrook.Quillbrook"));
     // The program lives in the tray: closing the window only hides it.
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals();

@@ -2,6 +2,7 @@
 // The status display (the window's permission and live lines, the tray item) and the two
 // permission buttons.
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSystemTrayIcon>
 #include <QUrl>
@@ -16,9 +17,14 @@ namespace qb {
 namespace {
 
 // The help page explains the udev rule that grants both permissions; nothing here asks for
-// privileges.
+// privileges. A translated page lives in help/<language>/, the English one in help/.
 QUrl helpSection(const QString& dataDir, const QString& fragment) {
-    QUrl url = QUrl::fromLocalFile(dataDir + QStringLiteral("/help/index.html"));
+    QString page = dataDir + QStringLiteral("/help/") + localizationName() +
+                   QStringLiteral("/index.html");
+    if (!QFileInfo::exists(page)) {
+        page = dataDir + QStringLiteral("/help/index.html");
+    }
+    QUrl url = QUrl::fromLocalFile(page);
     url.setFragment(fragment);
     return url;
 }
