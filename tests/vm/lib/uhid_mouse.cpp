@@ -297,7 +297,7 @@ void MagicMouse::serve() {
             reply.type = UHID_SET_REPORT_REPLY;
             reply.u.set_report_reply.id = ev.u.set_report.id;
             reply.u.set_report_reply.err = 0;
-            (void)::write(fd_, &reply, sizeof reply);
+            [[maybe_unused]] const ssize_t written = ::write(fd_, &reply, sizeof reply);
             break;
         }
         case UHID_GET_REPORT: {
@@ -305,7 +305,7 @@ void MagicMouse::serve() {
             reply.type = UHID_GET_REPORT_REPLY;
             reply.u.get_report_reply.id = ev.u.get_report.id;
             reply.u.get_report_reply.err = EIO;
-            (void)::write(fd_, &reply, sizeof reply);
+            [[maybe_unused]] const ssize_t written = ::write(fd_, &reply, sizeof reply);
             break;
         }
         default: // UHID_OUTPUT: the mouse has no outputs to act on
@@ -421,9 +421,10 @@ void MagicMouse::destroy() {
     if (fd_ < 0) return;
     uhid_event ev{};
     ev.type = UHID_DESTROY;
-    (void)::write(fd_, &ev, sizeof ev); // closing the fd destroys it as well
+    // Closing the fd destroys the device as well, so a failed write changes nothing.
+    [[maybe_unused]] const ssize_t destroyed = ::write(fd_, &ev, sizeof ev);
     const std::uint64_t one = 1;
-    (void)::write(stopFd_, &one, sizeof one);
+    [[maybe_unused]] const ssize_t woken = ::write(stopFd_, &one, sizeof one);
     if (server_.joinable()) server_.join();
     ::close(fd_);
     ::close(stopFd_);
