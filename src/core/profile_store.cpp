@@ -77,9 +77,12 @@ ProfileStore::ProfileStore(KeyValueStore& defaults, const std::string& defaultNa
         // The migrated list is about to replace whatever the key holds. Bytes that could not
         // be read may still be the user's profiles, damaged by a crash or written by another
         // version: save() keeps them under a key of their own before it overwrites the list.
-        // Empty bytes hold nothing to keep.
-        if (bytes && !bytes->empty()) {
-            unreadable_ = *bytes;
+        // Empty bytes hold nothing to keep. A list key that holds text instead of bytes (a
+        // hand edit, or a settings line cut short so it no longer reads as bytes) is kept the
+        // same way.
+        const auto kept = bytes ? bytes : defaults_.readText(storeKey::profiles);
+        if (kept && !kept->empty()) {
+            unreadable_ = *kept;
         }
         profiles_.push_back(migrateLegacy(defaults_, defaultName));
     }

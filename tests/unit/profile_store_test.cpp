@@ -171,7 +171,6 @@ TEST_F(ProfileStoreTest, ANewUnreadableListReplacesAnOlderCopy) {
 TEST_F(ProfileStoreTest, NoCopyWithoutBytes) {
     for (const auto& prepare : std::vector<std::function<void()>>{
              [] {},                                                       // key absent
-             [&] { defaults.writeText(storeKey::profiles, "[]"); },       // text, not bytes
              [&] { defaults.writeBytes(storeKey::profiles, ""); },        // nothing to keep
          }) {
         defaults.domain().values.clear();
@@ -181,6 +180,15 @@ TEST_F(ProfileStoreTest, NoCopyWithoutBytes) {
         EXPECT_EQ(unreadableCopy(), "kept from before");
         expectStoredMatches(store);
     }
+}
+
+TEST_F(ProfileStoreTest, TextInTheListKeyIsCopiedAsideBeforeTheMigration) {
+    const std::string cutShort = R"(@ByteArray([{"id":"0F0F)";
+    defaults.writeText(storeKey::profiles, cutShort);
+    const ProfileStore store(defaults, "Default");
+    EXPECT_EQ(unreadableCopy(), cutShort);
+    ASSERT_EQ(store.profiles().size(), 1U);
+    expectStoredMatches(store);
 }
 
 TEST_F(ProfileStoreTest, ListStaysUntilItsCopyIsWritten) {

@@ -315,11 +315,10 @@ INSTANTIATE_TEST_SUITE_P(Faults, DamagedFile, ::testing::ValuesIn(damages),
                              return name;
                          });
 
-// Known bug, kept out of the default run until fixed (see the reliability report): a list value
-// that QSettings reads back as text (a line cut before its closing quote, or unquoted bytes
-// with a ';' in them) gives nothing from SettingsStore::readBytes, so the store migrates over
-// it without copying it aside and the user's damaged profiles are overwritten.
-TEST(SettingsFaults, DISABLED_ListValueReadAsTextIsCopiedAside) {
+// A list value that QSettings reads back as text (a line cut before its closing quote, or
+// unquoted bytes with a ';' in them) gives no bytes; the store must still copy it aside before
+// it migrates over it.
+TEST(SettingsFaults, ListValueReadAsTextIsCopiedAside) {
     const std::vector<std::string (*)(const std::string&)> damaged = {
         cutInsideList,
         [](const std::string& s) { return listLine(s, "@ByteArray(\\0\\x1\\xfe\\xff#;=)"); },
