@@ -9,6 +9,10 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace qb {
 
 namespace {
@@ -27,13 +31,39 @@ QVariant readValue(const QString& path, const std::string& key) {
 // first error it ever met), and sync() pushes the change to disk through QSaveFile (write a
 // temporary file, rename it over the old one) before we return.
 bool writeValue(const QString& path, const std::string& key, const QVariant& value) {
+    removeAbandonedSettingsLock(path);
     QSettings settings(path, QSettings::IniFormat);
     settings.setValue(qtKey(key), value);
     settings.sync();
-    return settings.status() == QSettings::NoError;
+    if (settings.status() == QSettings::NoError) {
+        return true;
+    }
+    // A file that did not parse leaves FormatError behind even though sync() replaced it with
+    // a readable one; what is on disk now is the answer.
+    return settings.status() == QSettings::FormatError && readValue(path, key) == value;
 }
 
 } // namespace
+
+bool removeAbandonedSettingsLock(const QString& settingsPath) {
+    // QLockFile creates the lock, takes an flock on it and writes its owner's pid into it, in
+    // that order. An empty lock that nobody holds belongs to a process killed in between:
+    // QLockFile cannot tie it to any process and would make every write wait until it turns
+    // stale (30 s), on the main thread.
+    const QString path = settingsPath + QStringLiteral(".lock");
+    const QFileInfo lock(path);
+    if (!lock.isFile() || lock.size() != 0) {
+        return false;
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool abandoned = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const bool removed = abandoned && QFile::remove(path);
+    ::close(fd);
+    return removed;
+}
 
 std::optional<std::string> SettingsStore::readBytes(const std::string& key) {
     const QVariant value = readValue(path_, key);

@@ -45,6 +45,10 @@ private:
 
 // The user's standard domain.
 QString standardSettingsPath();
+
+// Removes the empty "<settings file>.lock" that a process killed in the middle of a save
+// leaves behind (no process holds it); true when one was removed. Every write calls it.
+bool removeAbandonedSettingsLock(const QString& settingsPath);
 std::unique_ptr<SettingsStore> openStandardSettings();
 
 // Named suites, each a file of its own beside the standard domain.

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include <sys/file.h>
+
 #include "settings_store.h"
 
 using namespace std::string_literals;
@@ -268,6 +270,48 @@ private slots:
         for (const QString& victim : victims) {
             QVERIFY2(QFileInfo::exists(victim), qPrintable(victim));
         }
+    }
+
+    // A save killed between QLockFile creating "<file>.lock" and writing its pid into it
+    // leaves an empty lock behind that nobody holds; only such a lock is removed.
+    void abandonedLocks_data() {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("empty, nobody holds it") << QByteArray() << false << true;
+        QTest::newRow("empty, being taken right now") << QByteArray() << true << false;
+        QTest::newRow("written by its owner") << QByteArray("4242\nquillbrook\nhost\n") << false
+                                              << false;
+    }
+    void abandonedLocks() {
+        QFETCH(QByteArray, contents);
+        QFETCH(bool, held);
+        QFETCH(bool, removed);
+        const QString path = freshPath();
+        QFile lock(path + QStringLiteral(".lock"));
+        QVERIFY(lock.open(QIODevice::ReadWrite));
+        lock.write(contents);
+        lock.flush();
+        if (held) {
+            QCOMPARE(::flock(lock.handle(), LOCK_EX | LOCK_NB), 0);
+        }
+        QCOMPARE(qb::removeAbandonedSettingsLock(path), removed);
+        QCOMPARE(QFileInfo::exists(lock.fileName()), !removed);
+        lock.close();
+        QFile::remove(lock.fileName());
+    }
+
+    // Writing over a file that does not parse replaces it with a readable one; that write
+    // succeeded and says so, although QSettings keeps reporting the format error it met.
+    void writeOverAnUnparsableFileReportsSuccess() {
+        const QString path = freshPath();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General\n\xff\xfe=@ByteArray(\n");
+        file.close();
+        SettingsStore store(path);
+        QVERIFY(store.writeText("activeWorkProfile", "ABC"));
+        QCOMPARE(reopenedFromDisk(path).readText("activeWorkProfile"), std::optional("ABC"s));
     }
 
     void validSuiteNames() {
