@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sensor_reader.h"
 
+#include "contact_assembly.h"
 #include "frame_filter.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,7 @@
 #include <ctime>
 #include <functional>
 #include <utility>
+#include <vector>
 
 namespace qb::detail {
 
@@ -33,8 +35,8 @@ constexpr Micros never = INT64_MAX;
 // switches itself off: a busy or hung main thread must never freeze the mouse.
 constexpr auto answerDeadline = std::chrono::seconds(1);
 
-// Key, motion and wheel events of one packet (the multitouch axes are read from libevdev's
-// slot state instead). A Magic Mouse packet holds at most a dozen of them.
+// Key, motion and wheel events of one packet (the multitouch axes go to the contact
+// assembler instead). A Magic Mouse packet holds at most a dozen of them.
 constexpr std::size_t maxPacketEvents = 64;
 
 Micros nowMicros(clockid_t clock) {
@@ -53,7 +55,27 @@ bool isWheel(unsigned code) {
            code == REL_HWHEEL_HI_RES;
 }
 
-bool isMultitouch(unsigned code) { return code >= ABS_MT_SLOT && code <= ABS_MAX; }
+ContactAxes axesOf(const libevdev* dev) {
+    ContactAxes axes;
+    axes.x = {libevdev_get_abs_minimum(dev, ABS_MT_POSITION_X),
+              libevdev_get_abs_maximum(dev, ABS_MT_POSITION_X)};
+    axes.y = {libevdev_get_abs_minimum(dev, ABS_MT_POSITION_Y),
+              libevdev_get_abs_maximum(dev, ABS_MT_POSITION_Y)};
+    axes.slotCount = libevdev_get_num_slots(dev);
+    return axes;
+}
+
+// libevdev's copy of the slots: read from the kernel at open and by a resync.
+void seedFrom(const libevdev* dev, ContactAssembler& contacts) {
+    std::vector<SlotValues> values(static_cast<std::size_t>(contacts.slotCount()));
+    for (std::size_t slot = 0; slot < values.size(); ++slot) {
+        const auto index = static_cast<unsigned>(slot);
+        values[slot] = SlotValues{libevdev_get_slot_value(dev, index, ABS_MT_TRACKING_ID),
+                                 libevdev_get_slot_value(dev, index, ABS_MT_POSITION_X),
+                                 libevdev_get_slot_value(dev, index, ABS_MT_POSITION_Y)};
+    }
+    contacts.seed(values, libevdev_get_current_slot(dev));
+}
 
 std::uint32_t tapTypeFor(int button, bool down) {
     switch (button) {
@@ -93,11 +115,9 @@ bool postToMain(std::function<void()> job) {
 struct Packet {
     std::array<input_event, maxPacketEvents + 1> events{}; // + the SYN_REPORT of the clone
     std::size_t count = 0;
-    bool multitouch = false;
     bool routed = false; // holds a button or wheel event: the handler decides
     void clear() {
         count = 0;
-        multitouch = false;
         routed = false;
     }
 };
@@ -108,17 +128,15 @@ public:
     ReaderLoop(libevdev* dev, int fd, int wakeFd, std::uint64_t devnum, QBClient client,
                std::shared_ptr<TapChannel> channel, clockid_t clock)
         : dev_(dev), fd_(fd), wakeFd_(wakeFd), devnum_(devnum), client_(client),
-          channel_(std::move(channel)), clock_(clock) {
-        xMin_ = libevdev_get_abs_minimum(dev_, ABS_MT_POSITION_X);
-        xMax_ = libevdev_get_abs_maximum(dev_, ABS_MT_POSITION_X);
-        yMin_ = libevdev_get_abs_minimum(dev_, ABS_MT_POSITION_Y);
-        yMax_ = libevdev_get_abs_maximum(dev_, ABS_MT_POSITION_Y);
+          channel_(std::move(channel)), clock_(clock), contacts_(axesOf(dev)) {
+        seedFrom(dev_, contacts_);
     }
 
     void run() {
         // A finger already on the surface at open: libevdev read the slots, say so at once.
-        if (activeSlots() > 0) {
-            emitFrame();
+        ContactFrame frame;
+        if (contacts_.frameIfTouching(frame)) {
+            deliver(frame);
         }
         for (;;) {
             std::array<pollfd, 2> fds{{{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}}};
@@ -169,16 +187,26 @@ private:
             if (rc == LIBEVDEV_READ_STATUS_SYNC) {
                 // The kernel's buffer overflowed: what came since the last SYN_REPORT is
                 // unreliable. libevdev replays the difference to the device's real state,
-                // ending in a SYN_REPORT; the frame after it is rebuilt from the slots, so a
-                // finger whose release was lost does not stay behind.
+                // ending in a SYN_REPORT; the frame after it is always sent (the assembler
+                // hears the SYN_DROPPED), so a finger whose release was lost does not stay.
                 packet_.clear();
-                forceFrame_ = true;
-                do {
+                onEvent(event);
+                rc = libevdev_next_event(dev_, LIBEVDEV_READ_FLAG_SYNC, &event);
+                // That first call read the kernel's slots into libevdev's state at once, before
+                // it hands out the replay, and a replay that ends a changed touch comes as two
+                // packets. Reseeding here, then feeding every replayed event on top, keeps the
+                // assembler equal to libevdev's state at each of those SYN_REPORTs, so the
+                // frames are the ones built from libevdev's slots before; feeding the replay
+                // alone would show a new touch one packet late, and reseeding only at the end
+                // would lose the first packet's frame. Replaying the event just returned over
+                // its own outcome changes nothing.
+                if (rc == LIBEVDEV_READ_STATUS_SYNC || rc == -EAGAIN) {
+                    seedFrom(dev_, contacts_);
+                }
+                while (rc == LIBEVDEV_READ_STATUS_SYNC) {
+                    onEvent(event);
                     rc = libevdev_next_event(dev_, LIBEVDEV_READ_FLAG_SYNC, &event);
-                    if (rc == LIBEVDEV_READ_STATUS_SYNC) {
-                        onEvent(event);
-                    }
-                } while (rc == LIBEVDEV_READ_STATUS_SYNC);
+                }
                 if (rc == -EAGAIN) {
                     continue;
                 }
@@ -195,6 +223,11 @@ private:
     }
 
     void onEvent(const input_event& event) {
+        ContactFrame frame;
+        if (contacts_.feed(event.type, event.code, event.value, frame)) {
+            // Before the packet goes to the clone, as the device's order has it.
+            deliver(frame);
+        }
         switch (event.type) {
         case EV_SYN:
             if (event.code == SYN_REPORT) {
@@ -202,7 +235,6 @@ private:
             }
             return;
         case EV_ABS:
-            packet_.multitouch = packet_.multitouch || isMultitouch(event.code);
             return;
         case EV_KEY:
             if (buttonIndex(event.code) >= 0 && event.value != 2) {
@@ -225,10 +257,6 @@ private:
     }
 
     void onReport(Micros when) {
-        if (packet_.multitouch || forceFrame_) {
-            emitFrame();
-            forceFrame_ = false;
-        }
         if (clone_ && when > ownedFrom_ && when < ownedUntil_) {
             // Invariant: the reader waits for every answer before it reads on, so when a
             // packet is written here no earlier packet is still waiting for the main thread
@@ -244,41 +272,10 @@ private:
         updateGrab();
     }
 
-    // One record per slot with a tracking id, in slot order, all touching.
-    void emitFrame() {
-        std::array<TouchRecord, maxRecordsPerFrame + 1> records{};
-        std::size_t count = 0;
-        const int slotCount = libevdev_get_num_slots(dev_);
-        for (int slot = 0; slot < slotCount && count < records.size(); ++slot) {
-            const int id = libevdev_get_slot_value(dev_, static_cast<unsigned>(slot),
-                                                   ABS_MT_TRACKING_ID);
-            if (id < 0) {
-                continue;
-            }
-            const int x = libevdev_get_slot_value(dev_, static_cast<unsigned>(slot),
-                                                  ABS_MT_POSITION_X);
-            const int y = libevdev_get_slot_value(dev_, static_cast<unsigned>(slot),
-                                                  ABS_MT_POSITION_Y);
-            records[count++] = TouchRecord{id, touchState::touching,
-                                           normalizeAxis(x, xMin_, xMax_),
-                                           normalizeAxis(y, yMin_, yMax_)};
-        }
-        ContactFrame frame;
-        if (filterFrame(records.data(), count, frame) && client_ != nullptr) {
+    void deliver(const ContactFrame& frame) const {
+        if (client_ != nullptr) {
             client_(frame.count, frame.ids.data(), frame.xs.data(), frame.ys.data());
         }
-    }
-
-    int activeSlots() const {
-        int active = 0;
-        const int slotCount = libevdev_get_num_slots(dev_);
-        for (int slot = 0; slot < slotCount; ++slot) {
-            if (libevdev_get_slot_value(dev_, static_cast<unsigned>(slot),
-                                        ABS_MT_TRACKING_ID) >= 0) {
-                ++active;
-            }
-        }
-        return active;
     }
 
     // Copies the packet's events the clone has into `out`; returns their number.
@@ -518,13 +515,9 @@ private:
     QBClient client_;
     std::shared_ptr<TapChannel> channel_;
     clockid_t clock_;
-    int xMin_ = 0;
-    int xMax_ = 0;
-    int yMin_ = 0;
-    int yMax_ = 0;
+    ContactAssembler contacts_;
 
     Packet packet_;
-    bool forceFrame_ = false;
     bool routing_ = false;
     bool stop_ = false;
     bool grabbed_ = false;
