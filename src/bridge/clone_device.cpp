@@ -37,67 +37,67 @@ int buttonIndex(unsigned code) noexcept {
     }
 }
 
-CloneSpec CloneSpec::of(const libevdev* mouse) {
-    CloneSpec spec;
+CloneLayout CloneLayout::of(const libevdev* mouse) {
+    CloneLayout layout;
     const char* name = libevdev_get_name(mouse);
-    spec.name = name != nullptr ? name : "";
-    spec.bus = libevdev_get_id_bustype(mouse);
-    spec.vendor = libevdev_get_id_vendor(mouse);
-    spec.product = libevdev_get_id_product(mouse);
-    spec.version = libevdev_get_id_version(mouse);
+    layout.name = name != nullptr ? name : "";
+    layout.bus = libevdev_get_id_bustype(mouse);
+    layout.vendor = libevdev_get_id_vendor(mouse);
+    layout.product = libevdev_get_id_product(mouse);
+    layout.version = libevdev_get_id_version(mouse);
     for (unsigned code = BTN_MISC; code < KEY_MAX; ++code) {
         if (libevdev_has_event_code(mouse, EV_KEY, code)) {
-            spec.keys.push_back(code);
+            layout.keys.push_back(code);
         }
     }
     // A click rewritten to the middle button needs it even when the driver's emulation of
     // the third button is switched off.
     if (!libevdev_has_event_code(mouse, EV_KEY, BTN_MIDDLE)) {
-        spec.keys.push_back(BTN_MIDDLE);
+        layout.keys.push_back(BTN_MIDDLE);
     }
     for (const unsigned code : std::array<unsigned, 2>{BTN_LEFT, BTN_RIGHT}) {
         if (!libevdev_has_event_code(mouse, EV_KEY, code)) {
-            spec.keys.push_back(code);
+            layout.keys.push_back(code);
         }
     }
     for (unsigned code = 0; code < REL_CNT; ++code) {
         if (libevdev_has_event_code(mouse, EV_REL, code)) {
-            spec.rels.push_back(code);
+            layout.rels.push_back(code);
         }
     }
     for (unsigned code = 0; code < MSC_CNT; ++code) {
         if (libevdev_has_event_code(mouse, EV_MSC, code)) {
-            spec.mscs.push_back(code);
+            layout.mscs.push_back(code);
         }
     }
-    return spec;
+    return layout;
 }
 
-std::shared_ptr<CloneDevice> CloneDevice::create(const CloneSpec& spec, int& error) {
+std::shared_ptr<CloneDevice> CloneDevice::create(const CloneLayout& layout, int& error) {
     std::shared_ptr<CloneDevice> clone(new CloneDevice());
-    clone->spec_ = spec;
+    clone->layout_ = layout;
     clone->dev_ = libevdev_new();
     if (clone->dev_ == nullptr) {
         error = ENOMEM;
         return nullptr;
     }
     libevdev* dev = clone->dev_;
-    libevdev_set_name(dev, spec.name.c_str());
-    libevdev_set_id_bustype(dev, spec.bus);
-    libevdev_set_id_vendor(dev, spec.vendor);
-    libevdev_set_id_product(dev, spec.product);
-    libevdev_set_id_version(dev, spec.version);
+    libevdev_set_name(dev, layout.name.c_str());
+    libevdev_set_id_bustype(dev, layout.bus);
+    libevdev_set_id_vendor(dev, layout.vendor);
+    libevdev_set_id_product(dev, layout.product);
+    libevdev_set_id_version(dev, layout.version);
     libevdev_enable_event_type(dev, EV_KEY);
-    for (const unsigned code : spec.keys) {
+    for (const unsigned code : layout.keys) {
         libevdev_enable_event_code(dev, EV_KEY, code, nullptr);
     }
     libevdev_enable_event_type(dev, EV_REL);
-    for (const unsigned code : spec.rels) {
+    for (const unsigned code : layout.rels) {
         libevdev_enable_event_code(dev, EV_REL, code, nullptr);
     }
-    if (!spec.mscs.empty()) {
+    if (!layout.mscs.empty()) {
         libevdev_enable_event_type(dev, EV_MSC);
-        for (const unsigned code : spec.mscs) {
+        for (const unsigned code : layout.mscs) {
             libevdev_enable_event_code(dev, EV_MSC, code, nullptr);
         }
     }

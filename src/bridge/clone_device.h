@@ -19,7 +19,7 @@ struct libevdev_uinput;
 namespace qb::detail {
 
 // What the clone copies from the mouse, read once when the mouse is opened.
-struct CloneSpec {
+struct CloneLayout {
     std::string name;
     int bus = 0;
     int vendor = 0;
@@ -29,19 +29,19 @@ struct CloneSpec {
     std::vector<unsigned> rels;
     std::vector<unsigned> mscs;
 
-    static CloneSpec of(const libevdev* mouse);
-    bool operator==(const CloneSpec&) const = default;
+    static CloneLayout of(const libevdev* mouse);
+    bool operator==(const CloneLayout&) const = default;
 };
 
 class CloneDevice {
 public:
     // Nothing when /dev/uinput cannot be opened or the device cannot be made.
-    static std::shared_ptr<CloneDevice> create(const CloneSpec& spec, int& error);
+    static std::shared_ptr<CloneDevice> create(const CloneLayout& layout, int& error);
     ~CloneDevice();
     CloneDevice(const CloneDevice&) = delete;
     CloneDevice& operator=(const CloneDevice&) = delete;
 
-    [[nodiscard]] const CloneSpec& spec() const noexcept { return spec_; }
+    [[nodiscard]] const CloneLayout& layout() const noexcept { return layout_; }
     [[nodiscard]] const char* devnode() const noexcept;
     // Whether the clone has this event code (a packet's other codes are not written).
     [[nodiscard]] bool has(unsigned type, unsigned code) const noexcept;
@@ -57,7 +57,7 @@ public:
 
 private:
     CloneDevice() = default;
-    CloneSpec spec_;
+    CloneLayout layout_;
     libevdev* dev_ = nullptr;
     libevdev_uinput* uinput_ = nullptr;
     int fd_ = -1;

@@ -48,10 +48,10 @@ bool QBTapEnable(TapHandler handler) {
             return true;
         }
     }
-    if (!clone || clone->spec() != reader->cloneSpec()) {
+    if (!clone || clone->layout() != reader->cloneLayout()) {
         clone.reset();
         int error = 0;
-        clone = detail::CloneDevice::create(reader->cloneSpec(), error);
+        clone = detail::CloneDevice::create(reader->cloneLayout(), error);
         if (!clone) {
             return false;
         }

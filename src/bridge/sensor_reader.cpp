@@ -552,7 +552,7 @@ std::unique_ptr<SensorReader> SensorReader::open(const std::string& devnode, std
         error = errno;
         return nullptr;
     }
-    reader->cloneSpec_ = CloneSpec::of(reader->dev_);
+    reader->cloneLayout_ = CloneLayout::of(reader->dev_);
     reader->channel_ = std::make_shared<TapChannel>();
     reader->thread_ = std::thread([r = reader.get()] { r->run(); });
     error = 0;

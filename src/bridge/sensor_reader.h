@@ -29,7 +29,7 @@ public:
     SensorReader& operator=(const SensorReader&) = delete;
 
     [[nodiscard]] const std::shared_ptr<TapChannel>& channel() const noexcept { return channel_; }
-    [[nodiscard]] const CloneSpec& cloneSpec() const noexcept { return cloneSpec_; }
+    [[nodiscard]] const CloneLayout& cloneLayout() const noexcept { return cloneLayout_; }
     [[nodiscard]] const std::string& devnode() const noexcept { return devnode_; }
     // Wakes the thread to look at the tap's state again.
     void wake() const noexcept;
@@ -45,7 +45,7 @@ private:
     clockid_t clock_ = CLOCK_MONOTONIC;
     int wakeFd_ = -1;
     libevdev* dev_ = nullptr;
-    CloneSpec cloneSpec_;
+    CloneLayout cloneLayout_;
     std::shared_ptr<TapChannel> channel_;
     std::thread thread_;
 };
