@@ -37,6 +37,7 @@ std::int64_t MemoryKeyValueStore::readInteger(const std::string& key) {
 }
 
 bool MemoryKeyValueStore::write(const std::string& key, StoredValue value) {
+    domain_->attempted.insert(key);
     if (domain_->failingKeys.contains(key)) {
         return false;
     }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Key-value domains held in memory, for the store tests. Values keep their kind (bytes, text,
+// Key-value domains held in memory, for the store tests and the store fuzz target. Values keep their kind (bytes, text,
 // integer) the way the real settings file does, so reading bytes where text was written gives
 // nothing. Writes can be made to fail per key, and every write is counted.
 #pragma once
@@ -30,6 +30,7 @@ using StoredValue = std::variant<Bytes, Text, std::int64_t>;
 struct Domain {
     std::map<std::string, StoredValue> values;
     std::set<std::string> failingKeys; // writes to these keys fail and change nothing
+    std::set<std::string> attempted;   // every key a write was tried for
     int writes = 0;                    // successful writes
 };
 

@@ -20,7 +20,7 @@
 
 #include "actions.h"
 #include "fuzz_check.h"
-#include "memory_store.h"
+#include "memory_key_value_store.h"
 #include "profile_store.h"
 
 namespace {
@@ -88,13 +88,13 @@ bool readFromList(const qb::ProfileStore& store, const std::string& list) {
 
 void tryStore(const std::optional<std::string>& active, const std::string& list,
               bool unreadableCopyFails) {
-    qb::fuzz::MemoryStore domain;
-    domain.values[qb::storeKey::profiles] = qb::fuzz::Bytes{list};
+    qb::unit::MemoryKeyValueStore domain;
+    domain.domain().values[qb::storeKey::profiles] = qb::unit::Bytes{list};
     if (active) {
-        domain.values[qb::storeKey::active] = qb::fuzz::Text{*active};
+        domain.domain().values[qb::storeKey::active] = qb::unit::Text{*active};
     }
     if (unreadableCopyFails) {
-        domain.failingKeys.insert(qb::storeKey::unreadable);
+        domain.domain().failingKeys.insert(qb::storeKey::unreadable);
     }
 
     qb::ProfileStore store(domain, defaultName);
@@ -110,7 +110,7 @@ void tryStore(const std::optional<std::string>& active, const std::string& list,
     QB_FUZZ_CHECK(storedActive && *storedActive == store.activeID().text(),
                   "the active key names the active profile");
 
-    const bool discarded = domain.attempted.count(qb::storeKey::unreadable) != 0;
+    const bool discarded = domain.domain().attempted.count(qb::storeKey::unreadable) != 0;
     if (!discarded) {
         QB_FUZZ_CHECK((list.empty() && isMigrated(store)) || readFromList(store, list),
                       "a list that was not set aside is the one in use");
@@ -141,7 +141,7 @@ void tryStore(const std::optional<std::string>& active, const std::string& list,
     store.rename("Renamed");
     QB_FUZZ_CHECK(domain.readBytes(qb::storeKey::profiles) == list,
                   "saves keep an uncopied unusable list in place");
-    domain.failingKeys.clear();
+    domain.domain().failingKeys.clear();
     store.rename("Again");
     QB_FUZZ_CHECK(domain.readBytes(qb::storeKey::unreadable) == list,
                   "the next save copies the unusable list aside");
