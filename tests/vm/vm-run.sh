@@ -300,10 +300,10 @@ else
 fi
 [[ -e $stage/bin/sh ]] || ln -s /qb/bin/busybox "$stage/bin/sh" # for system() and popen()
 
-for spec in "${extra_files[@]}"; do
-    src=${spec%%=*}
-    dest=${spec#*=}
-    [[ $spec == *=* ]] || dest=$src
+for entry in "${extra_files[@]}"; do
+    src=${entry%%=*}
+    dest=${entry#*=}
+    [[ $entry == *=* ]] || dest=$src
     [[ -e $src ]] || die "--file $src does not exist"
     src=$(realpath "$src")
     if is_elf "$src"; then put_elf "$src" "$dest"; else put "$src" "$dest"; fi

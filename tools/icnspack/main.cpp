@@ -95,19 +95,19 @@ QByteArray packIcns(QSvgRenderer& svg, const std::vector<Chunk>& chunks) {
     return icns;
 }
 
-std::vector<Chunk> parseChunks(const QStringList& specs) {
-    if (specs.isEmpty()) {
+std::vector<Chunk> parseChunks(const QStringList& requests) {
+    if (requests.isEmpty()) {
         return standardChunks;
     }
     std::vector<Chunk> chunks;
-    for (const QString& spec : specs) {
-        const QStringList parts = spec.split(u':');
+    for (const QString& request : requests) {
+        const QStringList parts = request.split(u':');
         const std::optional<int> size = parts.size() == 2 ? parseSize(parts[1]) : std::nullopt;
         const QByteArray type = parts[0].toLatin1();
         const bool printable = std::all_of(type.begin(), type.end(),
                                            [](char c) { return c > ' ' && c <= '~'; });
         if (!size || type.size() != 4 || !printable) {
-            fail(QStringLiteral("bad chunk \"%1\" (want <type>:<size>, e.g. ic10:1024)").arg(spec));
+            fail(QStringLiteral("bad chunk \"%1\" (want <type>:<size>, e.g. ic10:1024)").arg(request));
         }
         chunks.push_back({type, *size});
     }
