@@ -18,6 +18,7 @@
 #include <string>
 #include <type_traits>
 
+#include "vmtest/on_main.h"
 #include "controller.h"
 #include "linux_platform.h"
 #include "settings_store.h"
@@ -91,20 +92,7 @@ private:
     std::unique_ptr<Controller> controller_;
 };
 
-// Runs fn on the main thread (the Qt event loop) and waits for its result.
-template <typename Fn>
-auto onMain(Fn fn) -> decltype(fn()) {
-    using Result = decltype(fn());
-    if constexpr (std::is_void_v<Result>) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), fn, Qt::BlockingQueuedConnection);
-    } else {
-        std::optional<Result> result;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [&] { result.emplace(fn()); },
-            Qt::BlockingQueuedConnection);
-        return std::move(*result);
-    }
-}
+using qb::vmtest::onMain;
 
 // main() of a test binary: a QApplication on the main thread running its event loop, and
 // `body` (the test cases) on a second thread; the process exits with body's result.

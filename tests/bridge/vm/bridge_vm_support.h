@@ -5,6 +5,7 @@
 // bridge is called on the main thread through onMain().
 #pragma once
 
+#include "vmtest/on_main.h"
 #include "grab_tap.h"
 
 #include <QCoreApplication>
@@ -23,20 +24,7 @@
 #include "vmtest/vm_env.h"
 
 namespace qb::vmtest::bridge {
-
-// Runs fn on the main thread and waits for it.
-template <typename Fn>
-auto onMain(Fn fn) -> decltype(fn()) {
-    using Result = decltype(fn());
-    if constexpr (std::is_void_v<Result>) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), fn, Qt::BlockingQueuedConnection);
-    } else {
-        Result result{};
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [&] { result = fn(); }, Qt::BlockingQueuedConnection);
-        return result;
-    }
-}
+using qb::vmtest::onMain;
 
 struct Contact {
     std::int32_t id;
