@@ -52,11 +52,14 @@ Controller::~Controller() {
 
 ProfileStore& Controller::profiles() {
     if (!profileStore_) {
-        profileStore_ = std::make_unique<ProfileStore>(defaults_, L("profile.default").toStdString());
+        profileStore_ =
+            std::make_unique<ProfileStore>(defaults_, L("profile.default").toStdString());
     }
     return *profileStore_;
 }
 
-std::vector<std::int64_t> Controller::mapping() { return profiles().current().actions; }
+std::vector<std::int64_t> Controller::mapping() {
+    return profiles().current().actions;
+}
 
 } // namespace qb

@@ -16,7 +16,9 @@ bool Controller::canRunGestures() const {
     return enabled->isChecked() && !recording && !platform_.applicationActive();
 }
 
-void Controller::cancelPendingActions() { ++actionGeneration; }
+void Controller::cancelPendingActions() {
+    ++actionGeneration;
+}
 
 GestureDispatchContext Controller::dispatchContext() {
     return GestureDispatchContext{actionGeneration, profiles().activeID(),
@@ -32,7 +34,9 @@ bool Controller::mayDispatch(const GestureDispatchContext& context) {
     return context.isCurrent(generation, profile, pid, on, configuring);
 }
 
-void Controller::testDesktop() { perform(action::showDesktop, std::nullopt); }
+void Controller::testDesktop() {
+    perform(action::showDesktop, std::nullopt);
+}
 
 void Controller::perform(std::int64_t code, const std::optional<SavedShortcut>& shortcut) {
     if (code == action::custom) {

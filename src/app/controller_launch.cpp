@@ -27,7 +27,8 @@ void setApplicationIcon(const QString& dataDir) {
     if (QFileInfo::exists(path)) {
         fallback = QIcon(path);
     }
-    const QIcon icon = QIcon::fromTheme(QStringLiteral("io.github.quillbrook.Quillbrook"), fallback);
+    const QIcon icon =
+        QIcon::fromTheme(QStringLiteral("io.github.quillbrook.Quillbrook"), fallback);
     if (!icon.isNull()) {
         QApplication::setWindowIcon(icon);
     }

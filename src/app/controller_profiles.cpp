@@ -99,9 +99,8 @@ void Controller::nameProfile(int mode) {
     const RecordingScope scope(*this, false);
 
     const NamingMode& chosen = namingModes[mode];
-    const QString initial = chosen.startsWithName
-                                ? QString::fromStdString(profiles().current().name)
-                                : QString();
+    const QString initial =
+        chosen.startsWithName ? QString::fromStdString(profiles().current().name) : QString();
     NamingDialog dialog(L(chosen.titleKey), initial, window.get());
     if (dialog.exec() != QDialog::Accepted) {
         return;
@@ -120,9 +119,15 @@ void Controller::nameProfile(int mode) {
     refreshProfileUI();
 }
 
-void Controller::newProfile() { nameProfile(0); }
-void Controller::renameProfile() { nameProfile(renameMode); }
-void Controller::duplicateProfile() { nameProfile(duplicateMode); }
+void Controller::newProfile() {
+    nameProfile(0);
+}
+void Controller::renameProfile() {
+    nameProfile(renameMode);
+}
+void Controller::duplicateProfile() {
+    nameProfile(duplicateMode);
+}
 
 void Controller::recordShortcut(QAbstractButton* button) {
     beginRecording(button->property("tag").toInt());

@@ -34,7 +34,9 @@ void Controller::pause() {
     toggle();
 }
 
-void Controller::quit() { QCoreApplication::quit(); }
+void Controller::quit() {
+    QCoreApplication::quit();
+}
 
 void Controller::applicationDidResignActive() {
     cancelPendingActions();

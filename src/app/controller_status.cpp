@@ -19,8 +19,8 @@ namespace {
 // The help page explains the udev rule that grants both permissions; nothing here asks for
 // privileges. A translated page lives in help/<language>/, the English one in help/.
 QUrl helpSection(const QString& dataDir, const QString& fragment) {
-    QString page = dataDir + QStringLiteral("/help/") + localizationName() +
-                   QStringLiteral("/index.html");
+    QString page =
+        dataDir + QStringLiteral("/help/") + localizationName() + QStringLiteral("/index.html");
     if (!QFileInfo::exists(page)) {
         page = dataDir + QStringLiteral("/help/index.html");
     }
@@ -60,8 +60,12 @@ void Controller::updateMenuIcon() {
     }
 }
 
-void Controller::access() { platform_.openUrl(helpSection(dataDir_, QStringLiteral("accessibility"))); }
+void Controller::access() {
+    platform_.openUrl(helpSection(dataDir_, QStringLiteral("accessibility")));
+}
 
-void Controller::monitor() { platform_.openUrl(helpSection(dataDir_, QStringLiteral("input-monitoring"))); }
+void Controller::monitor() {
+    platform_.openUrl(helpSection(dataDir_, QStringLiteral("input-monitoring")));
+}
 
 } // namespace qb

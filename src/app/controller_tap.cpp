@@ -15,8 +15,7 @@ namespace qb {
 namespace {
 
 bool isButtonDown(std::uint32_t type) {
-    return type == tapEvent::leftDown || type == tapEvent::rightDown ||
-           type == tapEvent::otherDown;
+    return type == tapEvent::leftDown || type == tapEvent::rightDown || type == tapEvent::otherDown;
 }
 
 bool isButtonUp(std::uint32_t type) {
@@ -32,10 +31,10 @@ bool isDrag(std::uint32_t type) {
 
 bool Controller::installTap() {
     // The first enable makes the mouse's clone; later ones grab again with the same clone.
-    const bool on = platform_.tapEnable([self = QPointer<Controller>(this)](std::uint32_t type,
-                                                                           TapEvent& event) {
-        return self ? self->handle(type, event) : true;
-    });
+    const bool on = platform_.tapEnable(
+        [self = QPointer<Controller>(this)](std::uint32_t type, TapEvent& event) {
+            return self ? self->handle(type, event) : true;
+        });
     if (on) {
         tapCreated = true;
     }

@@ -22,7 +22,8 @@ void sensorClient(std::int32_t count, const std::int32_t* ids, const float* xs, 
     if (ids != nullptr && xs != nullptr && ys != nullptr && count > 0) {
         fingers.reserve(static_cast<std::size_t>(count));
         for (std::int32_t i = 0; i < count; ++i) {
-            fingers.push_back(Finger{ids[i], static_cast<double>(xs[i]), static_cast<double>(ys[i])});
+            fingers.push_back(
+                Finger{ids[i], static_cast<double>(xs[i]), static_cast<double>(ys[i])});
         }
     }
     QCoreApplication* application = QCoreApplication::instance();
@@ -75,18 +76,18 @@ void Controller::receive(const std::vector<Finger>& fingers) {
     if (!canRunGestures()) {
         return;
     }
-    platform_.schedule(dispatchDelay, [self = QPointer<Controller>(this), context, now, code,
-                                       shortcut] {
-        Controller* target = self.data();
-        if (target == nullptr || !target->mayDispatch(context)) {
-            return;
-        }
-        // A physical click from shortly before the tap onwards means the fingers were
-        // clicking, not tapping.
-        if (target->lastClick < now - clickGuard) {
-            target->perform(code, shortcut);
-        }
-    });
+    platform_.schedule(dispatchDelay,
+                       [self = QPointer<Controller>(this), context, now, code, shortcut] {
+                           Controller* target = self.data();
+                           if (target == nullptr || !target->mayDispatch(context)) {
+                               return;
+                           }
+                           // A physical click from shortly before the tap onwards means the fingers
+                           // were clicking, not tapping.
+                           if (target->lastClick < now - clickGuard) {
+                               target->perform(code, shortcut);
+                           }
+                       });
 }
 
 } // namespace qb

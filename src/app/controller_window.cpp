@@ -58,10 +58,9 @@ QWidget* headerRow() {
 } // namespace
 
 void Controller::buildWindow() {
-    window = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::WindowTitleHint |
-                                                    Qt::WindowSystemMenuHint |
-                                                    Qt::WindowMinimizeButtonHint |
-                                                    Qt::WindowCloseButtonHint);
+    window = std::make_unique<QWidget>(
+        nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                     Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     window->setWindowTitle(QStringLiteral("Quillbrook %1 · Magic Mouse").arg(QB_VERSION));
     auto* frame = new QVBoxLayout(window.get());
     frame->setContentsMargins(0, 0, 0, 0);
@@ -167,7 +166,8 @@ void Controller::buildWindow() {
             QPushButton* record = pushButton(L("record.button"));
             record->setFixedWidth(recordButtonWidth);
             record->setProperty("tag", slot);
-            connect(record, &QPushButton::clicked, this, [this, record] { recordShortcut(record); });
+            connect(record, &QPushButton::clicked, this,
+                    [this, record] { recordShortcut(record); });
             slotRow->addWidget(record);
 
             actionMenus.push_back(popup);

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "icon_check.h"
 
+#include <algorithm>
+#include <iostream>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-
-#include <algorithm>
-#include <iostream>
 
 #include "check.h"
 

@@ -2,11 +2,11 @@
 // The self-test's check of the bundled application icon, Quillbrook.icns in the data dir.
 #pragma once
 
-#include <QString>
-
 #include <array>
 #include <optional>
 #include <set>
+
+#include <QString>
 
 namespace qb {
 

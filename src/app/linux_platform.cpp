@@ -30,7 +30,9 @@ void LinuxPlatform::schedule(double delaySeconds, std::function<void()> job) {
     QTimer::singleShot(ms, Qt::PreciseTimer, QCoreApplication::instance(), std::move(job));
 }
 
-std::optional<std::int32_t> LinuxPlatform::frontmostPID() { return QBFrontmostPID(); }
+std::optional<std::int32_t> LinuxPlatform::frontmostPID() {
+    return QBFrontmostPID();
+}
 
 bool LinuxPlatform::applicationActive() {
     return QGuiApplication::applicationState() == Qt::ApplicationActive;
@@ -50,8 +52,12 @@ void LinuxPlatform::watchActivation(std::function<void(bool active)> changed) {
                      });
 }
 
-bool LinuxPlatform::mayPostInput() { return QBMayPostInput(); }
-bool LinuxPlatform::mayWatchInput() { return QBMayWatchInput(); }
+bool LinuxPlatform::mayPostInput() {
+    return QBMayPostInput();
+}
+bool LinuxPlatform::mayWatchInput() {
+    return QBMayWatchInput();
+}
 
 void LinuxPlatform::postButton(std::int64_t button, bool down) {
     if (QBOutputOpen()) {
@@ -65,20 +71,42 @@ void LinuxPlatform::postKey(std::uint16_t evdevKey, bool down) {
     }
 }
 
-std::int32_t LinuxPlatform::desktopAction(std::int32_t which) { return QBDesktopAction(which); }
+std::int32_t LinuxPlatform::desktopAction(std::int32_t which) {
+    return QBDesktopAction(which);
+}
 
-bool LinuxPlatform::sensorStart(QBClient client) { return QBStart(client) != 0; }
-void LinuxPlatform::sensorStop() { QBStop(); }
-std::string LinuxPlatform::sensorStatus() { return QBStatus(); }
-std::int32_t LinuxPlatform::sensorStatusError() { return QBStatusError(); }
+bool LinuxPlatform::sensorStart(QBClient client) {
+    return QBStart(client) != 0;
+}
+void LinuxPlatform::sensorStop() {
+    QBStop();
+}
+std::string LinuxPlatform::sensorStatus() {
+    return QBStatus();
+}
+std::int32_t LinuxPlatform::sensorStatusError() {
+    return QBStatusError();
+}
 
-bool LinuxPlatform::tapEnable(TapHandler handler) { return QBTapEnable(std::move(handler)); }
-void LinuxPlatform::tapDisable() { QBTapDisable(); }
-bool LinuxPlatform::tapReleaseButton(std::int64_t button) { return QBTapReleaseButton(button); }
-bool LinuxPlatform::isMouseSender(std::uint64_t sender) { return QBIsMouseSender(sender) != 0; }
+bool LinuxPlatform::tapEnable(TapHandler handler) {
+    return QBTapEnable(std::move(handler));
+}
+void LinuxPlatform::tapDisable() {
+    QBTapDisable();
+}
+bool LinuxPlatform::tapReleaseButton(std::int64_t button) {
+    return QBTapReleaseButton(button);
+}
+bool LinuxPlatform::isMouseSender(std::uint64_t sender) {
+    return QBIsMouseSender(sender) != 0;
+}
 
-bool LinuxPlatform::trayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+bool LinuxPlatform::trayAvailable() {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
 
-void LinuxPlatform::openUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+void LinuxPlatform::openUrl(const QUrl& url) {
+    QDesktopServices::openUrl(url);
+}
 
 } // namespace qb

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "localization.h"
 
-#include <QDir>
-#include <QLocale>
-#include <QRegularExpression>
-#include <QTranslator>
-
 #include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include <QDir>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTranslator>
 
 #include "actions.h"
 
@@ -39,7 +39,9 @@ QStringList& choiceList() {
     return list;
 }
 
-bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
 
 struct LanguageTag {
     QString language;  // lower case, e.g. "pt"
@@ -84,8 +86,8 @@ QString substitute(const QString& text, std::initializer_list<Arg> args) {
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        const bool placeholder = c == u'%' && i + 1 < text.size() && isAsciiDigit(text[i + 1]) &&
-                                 text[i + 1] != u'0';
+        const bool placeholder =
+            c == u'%' && i + 1 < text.size() && isAsciiDigit(text[i + 1]) && text[i + 1] != u'0';
         if (!placeholder) {
             out += c;
             continue;
@@ -161,8 +163,8 @@ QString loadLocalization(const QString& translationsDir) {
     const QString prefix = QString::fromLatin1(filePrefix);
     const QString suffix = QStringLiteral(".qm");
     QStringList shipped;
-    for (const QString& file : dir.entryList({prefix + u'*' + suffix}, QDir::Files | QDir::Readable,
-                                             QDir::Name)) {
+    for (const QString& file :
+         dir.entryList({prefix + u'*' + suffix}, QDir::Files | QDir::Readable, QDir::Name)) {
         shipped << file.mid(prefix.size(), file.size() - prefix.size() - suffix.size());
     }
 
@@ -192,8 +194,12 @@ QString loadLocalization(const QString& translationsDir) {
     return chosenName();
 }
 
-QString localizationName() { return chosenName(); }
+QString localizationName() {
+    return chosenName();
+}
 
-const QStringList& choices() { return choiceList(); }
+const QStringList& choices() {
+    return choiceList();
+}
 
 } // namespace qb

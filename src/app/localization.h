@@ -4,9 +4,6 @@
 // A key without a translation comes back as the key itself, also when arguments are given.
 #pragma once
 
-#include <QString>
-#include <QStringList>
-
 #include <concepts>
 #include <cstdint>
 #include <initializer_list>
@@ -14,16 +11,19 @@
 #include <string_view>
 #include <variant>
 
+#include <QString>
+#include <QStringList>
+
 namespace qb {
 
 // One format argument: a 64-bit integer (written with the user's locale) or a text.
 class Arg {
 public:
     template <std::integral T>
-        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    Arg(T value) : value_(static_cast<std::int64_t>(value)) {} // NOLINT: implicit by design
-    Arg(QString text) : value_(std::move(text)) {}              // NOLINT
-    Arg(const char* text) : value_(QString::fromUtf8(text)) {}  // NOLINT
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>) Arg(T value)
+        : value_(static_cast<std::int64_t>(value)) {}          // NOLINT: implicit by design
+    Arg(QString text) : value_(std::move(text)) {}             // NOLINT
+    Arg(const char* text) : value_(QString::fromUtf8(text)) {} // NOLINT
     Arg(const std::string& text) : value_(QString::fromStdString(text)) {} // NOLINT
 
     // The text that replaces the argument's placeholder.
@@ -37,8 +37,7 @@ private:
 // arguments the text is returned literally (a percent sign stays).
 QString localize(std::string_view key, std::initializer_list<Arg> args);
 
-template <class... Args>
-QString L(std::string_view key, Args&&... args) {
+template <class... Args> QString L(std::string_view key, Args&&... args) {
     return localize(key, {Arg(std::forward<Args>(args))...});
 }
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The entry point: sets up the program-wide values, then runs exactly one mode.
-#include <QDir>
-
 #include <string>
 #include <vector>
+
+#include <QDir>
 
 #include "application.h"
 #include "command_line.h"

@@ -17,7 +17,9 @@ namespace qb {
 namespace {
 
 // Standard output is UTF-8 whatever the locale: the texts come from UTF-8 translations.
-void printLine(const QString& line) { std::cout << line.toStdString() << '\n' << std::flush; }
+void printLine(const QString& line) {
+    std::cout << line.toStdString() << '\n' << std::flush;
+}
 
 // The probe reports only whether the sensor could be started; frames are of no interest.
 void ignoreFrames(std::int32_t, const std::int32_t*, const float*, const float*) {}

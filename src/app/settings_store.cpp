@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings_store.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSettings>
-#include <QStandardPaths>
-
 #include <algorithm>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
 
 namespace qb {
 
@@ -20,7 +20,9 @@ namespace {
 constexpr const char* organization = "Quillbrook";
 constexpr const char* application = "Quillbrook";
 
-QString qtKey(const std::string& key) { return QString::fromStdString(key); }
+QString qtKey(const std::string& key) {
+    return QString::fromStdString(key);
+}
 
 QVariant readValue(const QString& path, const std::string& key) {
     const QSettings settings(path, QSettings::IniFormat);
@@ -100,8 +102,7 @@ std::int64_t SettingsStore::readInteger(const std::string& key) {
 }
 
 bool SettingsStore::writeBytes(const std::string& key, const std::string& bytes) {
-    return writeValue(path_, key,
-                      QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return writeValue(path_, key, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 bool SettingsStore::writeText(const std::string& key, const std::string& text) {
@@ -117,8 +118,8 @@ bool SettingsStore::writeInteger(const std::string& key, std::int64_t value) {
 // name the same file .ini.
 QString standardSettingsPath() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/%1/%2.conf").arg(QString::fromLatin1(organization),
-                                             QString::fromLatin1(application));
+           QStringLiteral("/%1/%2.conf")
+               .arg(QString::fromLatin1(organization), QString::fromLatin1(application));
 }
 
 std::unique_ptr<SettingsStore> openStandardSettings() {

@@ -60,7 +60,9 @@ ShortcutRecorder::ShortcutRecorder(QWidget* parent) : QDialog(parent) {
     qApp->installEventFilter(this);
 }
 
-ShortcutRecorder::~ShortcutRecorder() { qApp->removeEventFilter(this); }
+ShortcutRecorder::~ShortcutRecorder() {
+    qApp->removeEventFilter(this);
+}
 
 bool ShortcutRecorder::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
@@ -96,7 +98,9 @@ bool ShortcutRecorder::capture(const QKeyEvent& event) {
     const std::string label = shortcutLabel(
         key->keyCode, key->flags, key->characters,
         [](const char* name) { return L(name).toStdString(); },
-        [](const std::string& text) { return QString::fromStdString(text).toUpper().toStdString(); });
+        [](const std::string& text) {
+            return QString::fromStdString(text).toUpper().toStdString();
+        });
     captured_ = SavedShortcut(key->keyCode, key->flags, label);
     field_->setText(QString::fromStdString(label));
     save_->setEnabled(true);

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "single_instance.h"
 
+#include <cstring>
+
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <cstring>
 
 #include <QDir>
 #include <QLocalServer>

@@ -10,11 +10,10 @@ SleepWatcher::SleepWatcher() {
     if (bus.isConnected()) {
         // QtDBus matches the signal's arguments against the slot by its normalized signature,
         // so this connection needs the slot's name.
-        watching_ = bus.connect(QStringLiteral("org.freedesktop.login1"),
-                                QStringLiteral("/org/freedesktop/login1"),
-                                QStringLiteral("org.freedesktop.login1.Manager"),
-                                QStringLiteral("PrepareForSleep"), this,
-                                SLOT(prepareForSleep(bool)));
+        watching_ = bus.connect(
+            QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+            QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
+            this, SLOT(prepareForSleep(bool)));
     }
 }
 

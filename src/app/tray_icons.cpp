@@ -6,7 +6,6 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-
 namespace qb {
 
 namespace {
@@ -33,7 +32,7 @@ QIcon drawnIcon(bool active) {
 
 QIcon trayIcon(const QString& dataDir, bool active) {
     const QString path = dataDir + (active ? QStringLiteral("/icons/tray-active.svg")
-                                             : QStringLiteral("/icons/tray-paused.svg"));
+                                           : QStringLiteral("/icons/tray-paused.svg"));
     if (QFileInfo::exists(path)) {
         QIcon icon(path);
         if (!icon.isNull()) {

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "clone_device.h"
 
-#include "marked_uinput.h"
+#include <array>
+#include <cerrno>
 
 #include <libevdev/libevdev-uinput.h>
 #include <libevdev/libevdev.h>
 #include <linux/input.h>
 #include <unistd.h>
 
-#include <array>
-#include <cerrno>
+#include "marked_uinput.h"
 
 namespace qb::detail {
 

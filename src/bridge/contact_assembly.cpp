@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "contact_assembly.h"
 
-#include <linux/input-event-codes.h>
-
 #include <algorithm>
 #include <array>
 #include <cstddef>
+
+#include <linux/input-event-codes.h>
 
 namespace qb::detail {
 
@@ -13,7 +13,9 @@ namespace {
 
 // Every code from ABS_MT_SLOT up is multitouch state, stored or not (touch size and
 // orientation too): a change of any of them is a new frame, as the client always saw it.
-bool isMultitouch(std::uint16_t code) { return code >= ABS_MT_SLOT && code <= ABS_MAX; }
+bool isMultitouch(std::uint16_t code) {
+    return code >= ABS_MT_SLOT && code <= ABS_MAX;
+}
 
 } // namespace
 

@@ -5,11 +5,11 @@
 // No libevdev, no OS calls: the reader seeds it from libevdev's slot state.
 #pragma once
 
-#include "frame_filter.h"
-
 #include <cstdint>
 #include <span>
 #include <vector>
+
+#include "frame_filter.h"
 
 namespace qb::detail {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "desktop.h"
 
-#include "x11_session.h"
-
 #include <cstdlib>
+
+#include "x11_session.h"
 
 namespace qb {
 
@@ -18,9 +18,9 @@ std::optional<std::int32_t> QBFrontmostPID() {
         return 0;
     }
     xcb_window_t active = XCB_WINDOW_NONE;
-    if (xcb_ewmh_get_active_window_reply(
-            &x11->ewmh, xcb_ewmh_get_active_window(&x11->ewmh, x11->screen), &active,
-            nullptr) == 0 ||
+    if (xcb_ewmh_get_active_window_reply(&x11->ewmh,
+                                         xcb_ewmh_get_active_window(&x11->ewmh, x11->screen),
+                                         &active, nullptr) == 0 ||
         active == XCB_WINDOW_NONE) {
         return std::nullopt;
     }

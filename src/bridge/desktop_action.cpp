@@ -2,10 +2,9 @@
 // Overview and show desktop through whatever the session offers, asked in this order: KDE's
 // global shortcuts (both), GNOME Shell (overview only: it has no show-desktop call), and the
 // window manager's EWMH show-desktop mode on X11.
-#include "bridge.h"
-
 #include "desktop_action.h"
-#include "x11_session.h"
+
+#include <algorithm>
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -14,7 +13,8 @@
 #include <QString>
 #include <QVariant>
 
-#include <algorithm>
+#include "bridge.h"
+#include "x11_session.h"
 
 namespace {
 
@@ -69,9 +69,9 @@ std::int32_t x11ToggleShowingDesktop() {
         return -1;
     }
     std::uint32_t showing = 0; // a window manager that never set it is not showing the desktop
-    if (xcb_ewmh_get_showing_desktop_reply(
-            &x11->ewmh, xcb_ewmh_get_showing_desktop(&x11->ewmh, x11->screen), &showing,
-            nullptr) == 0) {
+    if (xcb_ewmh_get_showing_desktop_reply(&x11->ewmh,
+                                           xcb_ewmh_get_showing_desktop(&x11->ewmh, x11->screen),
+                                           &showing, nullptr) == 0) {
         showing = 0;
     }
     // The message names the root window itself: xcb-ewmh's request helper sends it with

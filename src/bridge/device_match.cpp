@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The device test: which input devices are a Magic Mouse.
-#include "bridge.h"
-
 #include <algorithm>
 #include <cctype>
 #include <string_view>
+
+#include "bridge.h"
 
 namespace {
 
@@ -26,8 +26,8 @@ bool mouseService(const QBDeviceDescription& device) {
     }
     // A multitouch mouse: pointer motion and a button like a mouse, plus touch positions.
     // BlueZ and the USB descriptor do not always give the product name, this always holds.
-    const bool multitouchMouse = device.relX && device.relY && device.buttonLeft &&
-                                 device.mtPositionX && device.mtPositionY;
+    const bool multitouchMouse =
+        device.relX && device.relY && device.buttonLeft && device.mtPositionX && device.mtPositionY;
     return multitouchMouse || containsIgnoringCase(device.name, "magic mouse");
 }
 

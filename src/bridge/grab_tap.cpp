@@ -3,14 +3,14 @@
 // through the handler, and the clone that outlives both the tap and the mouse.
 #include "grab_tap.h"
 
+#include <chrono>
+
+#include <QCoreApplication>
+
 #include "clone_device.h"
 #include "sensor_internal.h"
 #include "sensor_reader.h"
 #include "tap_channel.h"
-
-#include <QCoreApplication>
-
-#include <chrono>
 
 namespace qb {
 
@@ -99,7 +99,9 @@ bool QBTapReleaseButton(std::int64_t button) {
     return clone && clone->releaseButton(button);
 }
 
-const char* QBTapCloneNode() { return clone ? clone->devnode() : nullptr; }
+const char* QBTapCloneNode() {
+    return clone ? clone->devnode() : nullptr;
+}
 
 namespace detail {
 

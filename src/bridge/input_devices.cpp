@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "input_devices.h"
 
-#include "own_devices.h"
-
-#include <libudev.h>
-#include <linux/input.h>
-
 #include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstring>
 #include <memory>
+
+#include <libudev.h>
+#include <linux/input.h>
+
+#include "own_devices.h"
 
 namespace qb::detail {
 
@@ -33,8 +33,8 @@ std::string_view attribute(udev_device* device, const char* name) {
 // The event node's attributes live on its parent, the input device (inputN).
 QBDeviceDescription describe(udev_device* eventDevice) {
     QBDeviceDescription description;
-    udev_device* input = udev_device_get_parent_with_subsystem_devtype(eventDevice, "input",
-                                                                       nullptr);
+    udev_device* input =
+        udev_device_get_parent_with_subsystem_devtype(eventDevice, "input", nullptr);
     if (input == nullptr) {
         return description;
     }
@@ -60,8 +60,8 @@ std::optional<unsigned> eventNumber(std::string_view sysname) {
     }
     sysname.remove_prefix(prefix.size());
     unsigned number = 0;
-    const auto [end, error] = std::from_chars(sysname.data(), sysname.data() + sysname.size(),
-                                              number);
+    const auto [end, error] =
+        std::from_chars(sysname.data(), sysname.data() + sysname.size(), number);
     if (error != std::errc() || end != sysname.data() + sysname.size()) {
         return std::nullopt;
     }
@@ -87,8 +87,8 @@ bool capabilityBit(std::string_view bitmap, unsigned bit) {
                 while (!digits.empty() && (digits.back() == '\n' || digits.back() == '\r')) {
                     digits.remove_suffix(1);
                 }
-                const auto [ptr, error] = std::from_chars(
-                    digits.data(), digits.data() + digits.size(), value, 16);
+                const auto [ptr, error] =
+                    std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
                 if (error != std::errc()) {
                     return false;
                 }

@@ -4,13 +4,13 @@
 // here depends on it: the name, phys and capability bitmaps come from the kernel's attributes.
 #pragma once
 
-#include "bridge.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "bridge.h"
 
 namespace qb::detail {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "marked_uinput.h"
 
-#include "own_devices.h"
+#include <cerrno>
 
 #include <fcntl.h>
 #include <libevdev/libevdev-uinput.h>
@@ -9,7 +9,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include "own_devices.h"
 
 namespace qb::detail {
 

@@ -5,16 +5,16 @@
 // those of the recorded-shortcut table, the key actions and the modifiers.
 #include "output.h"
 
-#include "actions.h"
-#include "keycodes.h"
-#include "marked_uinput.h"
-#include "own_devices.h"
+#include <array>
 
 #include <libevdev/libevdev-uinput.h>
 #include <libevdev/libevdev.h>
 #include <linux/input.h>
 
-#include <array>
+#include "actions.h"
+#include "keycodes.h"
+#include "marked_uinput.h"
+#include "own_devices.h"
 
 namespace qb {
 
@@ -23,7 +23,9 @@ namespace {
 libevdev* device = nullptr;
 libevdev_uinput* uinput = nullptr;
 
-void enableKey(libevdev* dev, unsigned key) { libevdev_enable_event_code(dev, EV_KEY, key, nullptr); }
+void enableKey(libevdev* dev, unsigned key) {
+    libevdev_enable_event_code(dev, EV_KEY, key, nullptr);
+}
 
 void enableProgramKeys(libevdev* dev) {
     for (std::uint16_t mac = 0; mac < 128; ++mac) {
@@ -93,7 +95,9 @@ bool QBPostKey(std::uint16_t evdevKey, bool down) {
     return write(EV_KEY, evdevKey, down ? 1 : 0);
 }
 
-bool QBOutputReady() { return uinput != nullptr; }
+bool QBOutputReady() {
+    return uinput != nullptr;
+}
 
 const char* QBOutputNode() {
     return uinput != nullptr ? libevdev_uinput_get_devnode(uinput) : nullptr;

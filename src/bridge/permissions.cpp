@@ -4,14 +4,14 @@
 // a program that is never set-uid.
 #include "permissions.h"
 
-#include "sensor_internal.h"
+#include <cerrno>
+#include <cstring>
+#include <string>
 
 #include <dirent.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-#include <string>
+#include "sensor_internal.h"
 
 namespace qb {
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Which device an event came from, by the device number of the node it was read from.
 #include "bridge.h"
-
 #include "input_devices.h"
 
 int QBIsMouseSender(std::uint64_t sender) {

@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // QBStart and friends: the one sensor connection of the process, kept in module state and
 // used from the main thread only.
-#include "bridge.h"
-
-#include "input_devices.h"
-#include "sensor_internal.h"
-#include "sensor_reader.h"
-
 #include <array>
 #include <cstring>
 #include <memory>
 #include <string>
+
+#include "bridge.h"
+#include "input_devices.h"
+#include "sensor_internal.h"
+#include "sensor_reader.h"
 
 namespace {
 
@@ -64,16 +63,26 @@ std::int32_t QBStart(QBClient client) {
     return 1;
 }
 
-void QBStop() { reader.reset(); }
+void QBStop() {
+    reader.reset();
+}
 
-const char* QBStatus() { return status.data(); }
+const char* QBStatus() {
+    return status.data();
+}
 
-std::int32_t QBStatusError() { return statusError; }
+std::int32_t QBStatusError() {
+    return statusError;
+}
 
 namespace qb::detail {
 
-SensorReader* currentReader() { return reader.get(); }
+SensorReader* currentReader() {
+    return reader.get();
+}
 
-const std::string& knownSensorNode() { return knownNode; }
+const std::string& knownSensorNode() {
+    return knownNode;
+}
 
 } // namespace qb::detail

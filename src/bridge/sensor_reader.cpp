@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sensor_reader.h"
 
-#include "contact_assembly.h"
-#include "frame_filter.h"
-
-#include <QCoreApplication>
-#include <QMetaObject>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <ctime>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <libevdev/libevdev.h>
@@ -15,14 +18,11 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <array>
-#include <cerrno>
-#include <chrono>
-#include <climits>
-#include <ctime>
-#include <functional>
-#include <utility>
-#include <vector>
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include "contact_assembly.h"
+#include "frame_filter.h"
 
 namespace qb::detail {
 
@@ -71,8 +71,8 @@ void seedFrom(const libevdev* dev, ContactAssembler& contacts) {
     for (std::size_t slot = 0; slot < values.size(); ++slot) {
         const auto index = static_cast<unsigned>(slot);
         values[slot] = SlotValues{libevdev_get_slot_value(dev, index, ABS_MT_TRACKING_ID),
-                                 libevdev_get_slot_value(dev, index, ABS_MT_POSITION_X),
-                                 libevdev_get_slot_value(dev, index, ABS_MT_POSITION_Y)};
+                                  libevdev_get_slot_value(dev, index, ABS_MT_POSITION_X),
+                                  libevdev_get_slot_value(dev, index, ABS_MT_POSITION_Y)};
     }
     contacts.seed(values, libevdev_get_current_slot(dev));
 }
@@ -360,7 +360,8 @@ private:
         channel_->eventCount = count;
         channel_->events = events;
         lock.unlock();
-        const bool posted = postToMain([channel = channel_, seq] { deliverTapPacket(channel, seq); });
+        const bool posted =
+            postToMain([channel = channel_, seq] { deliverTapPacket(channel, seq); });
         lock.lock();
         const auto deadline = std::chrono::steady_clock::now() + answerDeadline;
         if (posted) {
@@ -383,9 +384,8 @@ private:
         stop_ = channel_->stopping;
         lock.unlock();
         if (timedOut) {
-            postToMain([channel = channel_] {
-                deliverTapNotification(channel, tapDisabledByTimeout);
-            });
+            postToMain(
+                [channel = channel_] { deliverTapNotification(channel, tapDisabledByTimeout); });
         }
         return false;
     }
@@ -502,9 +502,8 @@ private:
             clone_->releaseAll();
         }
         if (vanished && wasEnabled) {
-            postToMain([channel = channel_] {
-                deliverTapNotification(channel, tapDisabledByInput);
-            });
+            postToMain(
+                [channel = channel_] { deliverTapNotification(channel, tapDisabledByInput); });
         }
     }
 

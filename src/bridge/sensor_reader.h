@@ -4,15 +4,15 @@
 // every packet of the mouse re-emitted on the clone.
 #pragma once
 
-#include "bridge.h"
-#include "clone_device.h"
-#include "tap_channel.h"
-
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
-#include <ctime>
+
+#include "bridge.h"
+#include "clone_device.h"
+#include "tap_channel.h"
 
 struct libevdev;
 

@@ -4,15 +4,15 @@
 // one pending packet, and motion written straight to the clone can never overtake one.
 #pragma once
 
-#include "clone_device.h"
-#include "grab_tap.h"
-
 #include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+
+#include "clone_device.h"
+#include "grab_tap.h"
 
 namespace qb::detail {
 

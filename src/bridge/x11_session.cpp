@@ -40,8 +40,7 @@ X11Session* x11Session() {
         return nullptr;
     }
     xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(session.connection, &session.ewmh);
-    if (cookies == nullptr ||
-        xcb_ewmh_init_atoms_replies(&session.ewmh, cookies, nullptr) == 0) {
+    if (cookies == nullptr || xcb_ewmh_init_atoms_replies(&session.ewmh, cookies, nullptr) == 0) {
         // xcb_ewmh_init_atoms_replies frees the cookies and, on failure, the atom state.
         xcb_disconnect(session.connection);
         session = X11Session{};

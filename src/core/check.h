@@ -13,5 +13,5 @@ namespace qb {
 
 } // namespace qb
 
-#define QB_CHECK(condition)                                                                         \
+#define QB_CHECK(condition)                                                                        \
     ((condition) ? static_cast<void>(0) : ::qb::checkFailed(#condition, __FILE__, __LINE__))

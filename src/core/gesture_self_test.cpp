@@ -9,7 +9,9 @@ namespace qb {
 
 namespace {
 
-Finger finger(std::int64_t id, double x = 0.5) { return Finger{id, x, 0.5}; }
+Finger finger(std::int64_t id, double x = 0.5) {
+    return Finger{id, x, 0.5};
+}
 
 // fingers 1..n at the centre of the surface.
 std::vector<Finger> fingers(std::int64_t n) {
@@ -71,12 +73,12 @@ void dispatchTests() {
     const Uuid profile = Uuid::random();
     const GestureDispatchContext snapshot{3, profile, 42};
 
-    QB_CHECK(snapshot.isCurrent(3, profile, 42, true, false));          // unchanged
-    QB_CHECK(!snapshot.isCurrent(4, profile, 42, true, false));         // paused
-    QB_CHECK(!snapshot.isCurrent(3, Uuid::random(), 42, true, false));  // profile changed
-    QB_CHECK(!snapshot.isCurrent(3, profile, 99, true, false));         // focus changed
-    QB_CHECK(!snapshot.isCurrent(3, profile, 42, false, false));        // switched off
-    QB_CHECK(!snapshot.isCurrent(3, profile, 42, true, true));          // configuring
+    QB_CHECK(snapshot.isCurrent(3, profile, 42, true, false));            // unchanged
+    QB_CHECK(!snapshot.isCurrent(4, profile, 42, true, false));           // paused
+    QB_CHECK(!snapshot.isCurrent(3, Uuid::random(), 42, true, false));    // profile changed
+    QB_CHECK(!snapshot.isCurrent(3, profile, 99, true, false));           // focus changed
+    QB_CHECK(!snapshot.isCurrent(3, profile, 42, false, false));          // switched off
+    QB_CHECK(!snapshot.isCurrent(3, profile, 42, true, true));            // configuring
     QB_CHECK(!snapshot.isCurrent(3, profile, std::nullopt, true, false)); // no frontmost app
 
     std::cout << "PASS: pending gestures cancel on pause, profile changes, focus changes and "

@@ -23,8 +23,8 @@ struct Finger {
 // Follows one touch sequence (first frame with contacts to the next frame without) and judges
 // it when it ends: a tap of `peak` fingers when short, still, unclicked and never over four.
 struct GestureState {
-    static constexpr double shortestTap = 0.035;   // seconds, bound included
-    static constexpr double longestTap = 0.3;      // seconds, bound included
+    static constexpr double shortestTap = 0.035;    // seconds, bound included
+    static constexpr double longestTap = 0.3;       // seconds, bound included
     static constexpr double movementRadius = 0.045; // normalized units, strictly beyond moves
     static constexpr std::int64_t mostFingers = 4;
 

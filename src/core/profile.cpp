@@ -29,8 +29,7 @@ void WorkProfile::sanitize() {
         // Checked after the shortcut, so a custom slot whose shortcut was just dropped does not
         // keep pointing at nothing.
         auto& code = actions[slot];
-        if (code < action::none || code >= action::count ||
-            (code == action::custom && !shortcut)) {
+        if (code < action::none || code >= action::count || (code == action::custom && !shortcut)) {
             code = action::none;
         }
     }

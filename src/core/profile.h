@@ -26,7 +26,8 @@ struct WorkProfile {
 
     // A fresh random id; the lists are stored exactly as passed (not sanitized).
     explicit WorkProfile(std::string name,
-                         std::vector<std::int64_t> actions = std::vector<std::int64_t>(slotCount, 0),
+                         std::vector<std::int64_t> actions = std::vector<std::int64_t>(slotCount,
+                                                                                       0),
                          std::vector<std::optional<SavedShortcut>> shortcuts =
                              std::vector<std::optional<SavedShortcut>>(slotCount));
 

@@ -37,8 +37,8 @@ public:
     [[nodiscard]] WorkProfile current() const;
 
     void save();
-    void select(const Uuid& id);                              // unknown id: ignored
-    void setAction(std::int64_t code, std::int64_t slot);     // out of range: ignored
+    void select(const Uuid& id);                                        // unknown id: ignored
+    void setAction(std::int64_t code, std::int64_t slot);               // out of range: ignored
     void setShortcut(const SavedShortcut& shortcut, std::int64_t slot); // invalid: ignored
     void add(const std::string& name, bool duplicate);
     void rename(const std::string& name);

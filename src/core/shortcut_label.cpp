@@ -81,8 +81,8 @@ std::string shortcutLabel(std::uint16_t keyCode, std::uint64_t modifierFlags,
     }
     for (const auto& key : namedKeys) {
         if (key.keyCode == keyCode) {
-            return label + (key.localizationKey ? keyName(key.localizationKey)
-                                                : std::string(key.glyph));
+            return label +
+                   (key.localizationKey ? keyName(key.localizationKey) : std::string(key.glyph));
         }
     }
     if (characters) {

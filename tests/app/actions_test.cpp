@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What each action code posts or sends, and what the window's lines say afterwards.
-#include <gtest/gtest.h>
-
 #include <linux/input-event-codes.h>
 
 #include <QLabel>
+
+#include <gtest/gtest.h>
 
 #include "actions.h"
 #include "controller_fixture.h"
@@ -113,7 +113,8 @@ TEST(Actions, DesktopActionsReportTheirOutcome) {
         std::int64_t code;
         std::int32_t result;
     };
-    const Case cases[] = {{action::overview, -1}, {action::showDesktop, 0}, {action::showDesktop, 3}};
+    const Case cases[] = {
+        {action::overview, -1}, {action::showDesktop, 0}, {action::showDesktop, 3}};
     for (const Case& row : cases) {
         SCOPED_TRACE(row.result);
         ControllerFixture f;
@@ -125,8 +126,9 @@ TEST(Actions, DesktopActionsReportTheirOutcome) {
             EXPECT_EQ(f.c().status->text(), QStringLiteral("before"));
         } else {
             EXPECT_EQ(f.c().lastAction, L("action.failed", row.result));
-            EXPECT_EQ(f.c().status->text(),
-                      L("error.action", choices().at(static_cast<qsizetype>(row.code)), row.result));
+            EXPECT_EQ(
+                f.c().status->text(),
+                L("error.action", choices().at(static_cast<qsizetype>(row.code)), row.result));
         }
     }
 }

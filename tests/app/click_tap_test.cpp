@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The click tap's handler: what passes, what is rewritten, what is swallowed and run on
 // release, and how held presses end.
-#include <gtest/gtest.h>
-
 #include <linux/input-event-codes.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+
+#include <gtest/gtest.h>
 
 #include "actions.h"
 #include "controller_fixture.h"
@@ -41,7 +41,8 @@ TEST(ClickTap, OwnEventsAndOtherDevicesPassUntouched) {
         f.switchOn();
         f.setSlot(1, action::right);
         restingFingers(f, 2);
-        for (const std::uint32_t type : {tapEvent::leftDown, tapEvent::leftDragged, tapEvent::leftUp}) {
+        for (const std::uint32_t type :
+             {tapEvent::leftDown, tapEvent::leftDragged, tapEvent::leftUp}) {
             EXPECT_TRUE(f.event(type, 0, row.sender, row.userData));
             EXPECT_EQ(f.last.type, type);
             EXPECT_EQ(f.last.button, 0);
@@ -213,8 +214,8 @@ TEST(ClickTap, ClicksThatAreNotRemapped) {
         EXPECT_EQ(f.c().lastClick, now);
         EXPECT_TRUE(f.c().gesture.clicked);
         EXPECT_TRUE(f.c().presses.empty());
-        EXPECT_EQ(f.c().lastGesture, row.showsGesture ? L("gesture.click", row.fingers)
-                                                      : QStringLiteral("\u2014"));
+        EXPECT_EQ(f.c().lastGesture,
+                  row.showsGesture ? L("gesture.click", row.fingers) : QStringLiteral("\u2014"));
         EXPECT_TRUE(f.event(tapEvent::leftUp));
         EXPECT_EQ(f.last.type, tapEvent::leftUp);
     }
@@ -254,7 +255,8 @@ TEST(ClickTap, HeldRemappedButtonIsReleasedOnTheClone) {
         void (*end)(ControllerFixture&);
     };
     const Case cases[] = {
-        {"program becomes active", [](ControllerFixture& f) { f.c().applicationDidBecomeActive(); }},
+        {"program becomes active",
+         [](ControllerFixture& f) { f.c().applicationDidBecomeActive(); }},
         {"user unticks the checkbox", [](ControllerFixture& f) { f.clickCheckbox(); }},
         {"pause from the menu", [](ControllerFixture& f) { f.c().pause(); }},
         {"tap disabled by the system",
@@ -312,8 +314,8 @@ TEST(ClickTap, RewriteCoversEveryButtonAndDirection) {
         std::uint32_t type;
     };
     const Case cases[] = {
-        {0, true, false, 1}, {0, false, false, 2}, {0, false, true, 6},
-        {1, true, false, 3}, {1, false, false, 4}, {1, false, true, 7},
+        {0, true, false, 1},  {0, false, false, 2},  {0, false, true, 6},
+        {1, true, false, 3},  {1, false, false, 4},  {1, false, true, 7},
         {2, true, false, 25}, {2, false, false, 26}, {2, false, true, 27},
     };
     for (const Case& row : cases) {

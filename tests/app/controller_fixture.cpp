@@ -44,7 +44,9 @@ void ControllerFixture::tap(int fingers) {
     frame({});
 }
 
-void ControllerFixture::rest(int fingers) { frame(fingersAt(fingers)); }
+void ControllerFixture::rest(int fingers) {
+    frame(fingersAt(fingers));
+}
 
 bool ControllerFixture::event(std::uint32_t type, std::int64_t button, std::uint64_t sender,
                               std::int64_t userData) {

@@ -38,7 +38,8 @@ void press(QWidget* target, int evdevKey, int qtKey, Qt::KeyboardModifiers modif
 std::optional<qb::SavedShortcut> record(ControllerFixture& f,
                                         const std::function<void(qb::ShortcutRecorder&)>& interact,
                                         int slot = 6) {
-    const bool seen = withDialog<qb::ShortcutRecorder>([&] { f.c().beginRecording(slot); }, interact);
+    const bool seen =
+        withDialog<qb::ShortcutRecorder>([&] { f.c().beginRecording(slot); }, interact);
     if (!seen) {
         qWarning("the recorder did not open");
     }
@@ -79,30 +80,36 @@ void DialogsTest::recorderCapturesLabelsAndFlags_data() {
 
     const int meta = Qt::MetaModifier;
     const int all = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier;
-    QTest::newRow("⌘B") << KEY_B << int(Qt::Key_B) << meta << "b" << "⌘B" << 11 << 0x100000ULL;
-    QTest::newRow("⌃⌥⇧⌘K") << KEY_K << int(Qt::Key_K) << all << "K" << "⌃⌥⇧⌘K" << 40 << 0x1E0000ULL;
+    QTest::newRow("⌘B") << KEY_B << int(Qt::Key_B) << meta << "b"
+                        << "⌘B" << 11 << 0x100000ULL;
+    QTest::newRow("⌃⌥⇧⌘K") << KEY_K << int(Qt::Key_K) << all << "K"
+                           << "⌃⌥⇧⌘K" << 40 << 0x1E0000ULL;
     QTest::newRow("⇧←") << KEY_LEFT << int(Qt::Key_Left)
-                        << int(Qt::ShiftModifier | Qt::KeypadModifier) << "" << "⇧←" << 123
-                        << 0x820000ULL;
-    QTest::newRow("F5") << KEY_F5 << int(Qt::Key_F5) << 0 << "" << "F5" << 96 << 0x800000ULL;
-    QTest::newRow("⌘F12") << KEY_F12 << int(Qt::Key_F12) << meta << "" << "⌘F12" << 111
-                          << 0x900000ULL;
-    QTest::newRow("Return") << KEY_ENTER << int(Qt::Key_Return) << 0 << "\r"
-                            << qb::L("key.return") << 36 << 0ULL;
+                        << int(Qt::ShiftModifier | Qt::KeypadModifier) << ""
+                        << "⇧←" << 123 << 0x820000ULL;
+    QTest::newRow("F5") << KEY_F5 << int(Qt::Key_F5) << 0 << ""
+                        << "F5" << 96 << 0x800000ULL;
+    QTest::newRow("⌘F12") << KEY_F12 << int(Qt::Key_F12) << meta << ""
+                          << "⌘F12" << 111 << 0x900000ULL;
+    QTest::newRow("Return") << KEY_ENTER << int(Qt::Key_Return) << 0 << "\r" << qb::L("key.return")
+                            << 36 << 0ULL;
     QTest::newRow("keypad Enter") << KEY_KPENTER << int(Qt::Key_Enter) << int(Qt::KeypadModifier)
                                   << "\r" << qb::L("key.return") << 76 << 0ULL;
-    QTest::newRow("Escape") << KEY_ESC << int(Qt::Key_Escape) << 0 << "\x1b"
-                            << qb::L("key.escape") << 53 << 0ULL;
+    QTest::newRow("Escape") << KEY_ESC << int(Qt::Key_Escape) << 0 << "\x1b" << qb::L("key.escape")
+                            << 53 << 0ULL;
     QTest::newRow("space") << KEY_SPACE << int(Qt::Key_Space) << 0 << " " << qb::L("key.space")
                            << 49 << 0ULL;
-    QTest::newRow("⌥A") << KEY_A << int(Qt::Key_A) << int(Qt::AltModifier) << "a" << "⌥A" << 0
-                        << 0x80000ULL;
-    QTest::newRow("A") << KEY_A << int(Qt::Key_A) << 0 << "a" << "A" << 0 << 0ULL;
-    QTest::newRow("A with caps lock on") << KEY_A << int(Qt::Key_A) << 0 << "A" << "A" << 0 << 0ULL;
+    QTest::newRow("⌥A") << KEY_A << int(Qt::Key_A) << int(Qt::AltModifier) << "a"
+                        << "⌥A" << 0 << 0x80000ULL;
+    QTest::newRow("A") << KEY_A << int(Qt::Key_A) << 0 << "a"
+                       << "A" << 0 << 0ULL;
+    QTest::newRow("A with caps lock on") << KEY_A << int(Qt::Key_A) << 0 << "A"
+                                         << "A" << 0 << 0ULL;
     QTest::newRow("⌃C, whose text is a control character")
-        << KEY_C << int(Qt::Key_C) << int(Qt::ControlModifier) << "\x03" << "⌃C" << 8 << 0x40000ULL;
-    QTest::newRow("ß upper-cases to SS") << KEY_MINUS << int(Qt::Key_ssharp) << 0 << "ß" << "SS"
-                                         << 27 << 0ULL;
+        << KEY_C << int(Qt::Key_C) << int(Qt::ControlModifier) << "\x03"
+        << "⌃C" << 8 << 0x40000ULL;
+    QTest::newRow("ß upper-cases to SS") << KEY_MINUS << int(Qt::Key_ssharp) << 0 << "ß"
+                                         << "SS" << 27 << 0ULL;
 }
 
 void DialogsTest::recorderCapturesLabelsAndFlags() {
@@ -229,7 +236,8 @@ void DialogsTest::customActionWithoutShortcutOpensTheRecorder() {
     QComboBox* popup = f.c().actionMenus.at(2);
     popup->setCurrentIndex(int(qb::action::custom));
     const bool opened = withDialog<qb::ShortcutRecorder>(
-        [&] { f.c().changed(popup); }, [](qb::ShortcutRecorder& dialog) { dialog.cancelButton()->click(); });
+        [&] { f.c().changed(popup); },
+        [](qb::ShortcutRecorder& dialog) { dialog.cancelButton()->click(); });
     QVERIFY(opened);
     QCOMPARE(f.c().mapping().at(2), qb::action::cut);
     QCOMPARE(popup->currentIndex(), int(qb::action::cut));
@@ -242,7 +250,8 @@ void DialogsTest::customActionWithShortcutNeedsNoRecorder() {
     QCOMPARE(f.c().recordButtons.at(3)->isEnabled(), false);
     QComboBox* popup = f.c().actionMenus.at(3);
     popup->setCurrentIndex(int(qb::action::custom));
-    const bool opened = withDialog<QDialog>([&] { f.c().changed(popup); }, [](QDialog& dialog) { dialog.reject(); });
+    const bool opened = withDialog<QDialog>([&] { f.c().changed(popup); },
+                                            [](QDialog& dialog) { dialog.reject(); });
     QVERIFY(!opened);
     QCOMPARE(f.c().mapping().at(3), qb::action::custom);
     QCOMPARE(f.c().recordButtons.at(3)->text(), QStringLiteral("⌘B"));
@@ -253,22 +262,24 @@ namespace {
 
 // Opens the naming dialog of `mode`, types nothing but replaces the text with `text` (unless
 // null) and saves (or cancels); returns the initial text the dialog showed.
-QString name(ControllerFixture& f, int mode, const QString& text, bool save, bool* recording = nullptr) {
+QString name(ControllerFixture& f, int mode, const QString& text, bool save,
+             bool* recording = nullptr) {
     QString initial;
-    withDialog<qb::NamingDialog>([&] { f.c().nameProfile(mode); }, [&](qb::NamingDialog& dialog) {
-        initial = dialog.field()->text();
-        if (recording != nullptr) {
-            *recording = f.c().recording;
-        }
-        if (!text.isNull()) {
-            dialog.field()->setText(text);
-        }
-        if (save) {
-            dialog.accept();
-        } else {
-            dialog.reject();
-        }
-    });
+    withDialog<qb::NamingDialog>([&] { f.c().nameProfile(mode); },
+                                 [&](qb::NamingDialog& dialog) {
+                                     initial = dialog.field()->text();
+                                     if (recording != nullptr) {
+                                         *recording = f.c().recording;
+                                     }
+                                     if (!text.isNull()) {
+                                         dialog.field()->setText(text);
+                                     }
+                                     if (save) {
+                                         dialog.accept();
+                                     } else {
+                                         dialog.reject();
+                                     }
+                                 });
     return initial;
 }
 

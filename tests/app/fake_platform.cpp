@@ -12,9 +12,10 @@ void FakePlatform::advance(double seconds) {
     for (;;) {
         // Jobs queued on the main thread (deferred presses) run like the event loop would.
         QCoreApplication::processEvents();
-        const auto next = std::min_element(jobs_.begin(), jobs_.end(), [](const Job& a, const Job& b) {
-            return a.due != b.due ? a.due < b.due : a.order < b.order;
-        });
+        const auto next =
+            std::min_element(jobs_.begin(), jobs_.end(), [](const Job& a, const Job& b) {
+                return a.due != b.due ? a.due < b.due : a.order < b.order;
+            });
         if (next == jobs_.end() || next->due > until) {
             break;
         }

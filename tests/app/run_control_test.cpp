@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Switching gestures on and off, pausing, and termination.
-#include <gtest/gtest.h>
-
 #include <QCheckBox>
 #include <QLabel>
+
+#include <gtest/gtest.h>
 
 #include "actions.h"
 #include "controller_fixture.h"

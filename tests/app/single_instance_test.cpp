@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One copy per user: a second start hands over to the first, which shows its window; what
 // else arrives on the socket is ignored.
+#include <cstring>
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <cstring>
 
 #include <QDir>
 #include <QFile>
@@ -115,7 +115,8 @@ void SingleInstanceTest::secondProcessEndsAtOnce() {
     first.setProcessEnvironment(environment);
     first.start(QStringLiteral(QB_PROGRAM));
     QVERIFY(first.waitForStarted());
-    const QString socket = home.filePath(QStringLiteral("runtime/quillbrook-%1.socket").arg(getuid()));
+    const QString socket =
+        home.filePath(QStringLiteral("runtime/quillbrook-%1.socket").arg(getuid()));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 10000);
 
     QProcess second;

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Launch, the tray item, the window's permission and live lines and the permission buttons.
-#include <gtest/gtest.h>
-
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include "controller_fixture.h"
 #include "localization.h"
@@ -18,7 +18,9 @@ namespace {
 
 const QString emDash = QStringLiteral("\u2014");
 
-QImage picture(const QIcon& icon) { return icon.pixmap(32, 32).toImage(); }
+QImage picture(const QIcon& icon) {
+    return icon.pixmap(32, 32).toImage();
+}
 
 struct Launched : ControllerFixture {
     Launched() : ControllerFixture(false) { launched = c().applicationDidFinishLaunching(); }

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Frames reach the recognizer on the main thread; recognized taps are scheduled with their
 // snapshot and run 80 ms later unless something made them stale or a click overtook them.
-#include <gtest/gtest.h>
-
 #include <thread>
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
+
+#include <gtest/gtest.h>
 
 #include "actions.h"
 #include "controller_fixture.h"
@@ -164,7 +164,8 @@ TEST(TouchIntake, EachTapKeepsItsOwnPendingAction) {
     f.tap(1);
     f.tap(1);
     f.platform.advance(0.2);
-    EXPECT_EQ(f.platform.output, (Output{"button 0 down", "button 0 up", "button 0 down", "button 0 up"}));
+    EXPECT_EQ(f.platform.output,
+              (Output{"button 0 down", "button 0 up", "button 0 down", "button 0 up"}));
 }
 
 TEST(TouchIntake, PendingTapOfAGoneControllerDoesNothing) {

@@ -24,7 +24,8 @@ constexpr int contentHeight = 820;
 constexpr int sideMargin = 28;
 
 QString describe(const QWidget* widget, const QString& text) {
-    return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(widget->metaObject()->className()), text);
+    return QStringLiteral("%1 \"%2\"")
+        .arg(QString::fromLatin1(widget->metaObject()->className()), text);
 }
 
 // Every text of the window that does not fit, as a readable list.
@@ -36,9 +37,11 @@ QStringList cutOffTexts(QWidget* content) {
         }
         if (label->wordWrap()) {
             if (label->heightForWidth(label->width()) > label->height()) {
-                problems << describe(label, label->text()) + QStringLiteral(": wraps taller than its row");
+                problems << describe(label, label->text()) +
+                                QStringLiteral(": wraps taller than its row");
             }
-        } else if (label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width()) {
+        } else if (label->fontMetrics().horizontalAdvance(label->text()) >
+                   label->contentsRect().width()) {
             problems << describe(label, label->text()) + QStringLiteral(": cut off");
         }
     }
@@ -65,10 +68,12 @@ QStringList cutOffTexts(QWidget* content) {
         }
         const QRect place(widget->mapTo(content, QPoint(0, 0)), widget->size());
         if (place.right() >= contentWidth - sideMargin + 1) {
-            problems << describe(widget, widget->objectName()) + QStringLiteral(": past the right margin");
+            problems << describe(widget, widget->objectName()) +
+                            QStringLiteral(": past the right margin");
         }
         if (place.bottom() >= contentHeight) {
-            problems << describe(widget, widget->objectName()) + QStringLiteral(": below the window");
+            problems << describe(widget, widget->objectName()) +
+                            QStringLiteral(": below the window");
         }
     }
     return problems;

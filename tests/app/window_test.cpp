@@ -18,7 +18,9 @@ using qb::test::ControllerFixture;
 
 namespace {
 
-int windowY(QWidget* widget, QWidget* window) { return widget->mapTo(window, QPoint(0, 0)).y(); }
+int windowY(QWidget* widget, QWidget* window) {
+    return widget->mapTo(window, QPoint(0, 0)).y();
+}
 
 int countLabels(QWidget* window, const QString& text) {
     const auto labels = window->findChildren<QLabel*>();
@@ -107,7 +109,7 @@ void WindowTest::recordButtonsFollowTheActiveProfile() {
     qb::ProfileStore& store = f.c().profiles();
     store.setShortcut(qb::SavedShortcut(11, 0x100000, "⌘B"), 1); // slot 1: custom with ⌘B
     store.setShortcut(qb::SavedShortcut(8, 0x40000, "⌃C"), 2);
-    store.setAction(qb::action::copy, 2); // slot 2: shortcut kept, another action
+    store.setAction(qb::action::copy, 2);   // slot 2: shortcut kept, another action
     store.setAction(qb::action::custom, 3); // slot 3: custom without shortcut: becomes 0
     store.setShortcut(qb::SavedShortcut(14, 0, "Fish & Chips"), 4);
     f.c().refreshProfileUI();

@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Multitouch event streams, as evdev delivers them, against the frames the client must see.
-#include "contact_assembly.h"
-
-#include <gtest/gtest.h>
-#include <linux/input-event-codes.h>
-
 #include <cstddef>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <linux/input-event-codes.h>
+
+#include <gtest/gtest.h>
+
+#include "contact_assembly.h"
 
 namespace qb::detail {
 namespace {
@@ -20,10 +21,18 @@ struct Event {
     std::int32_t value;
 };
 
-Event slot(std::int32_t n) { return {EV_ABS, ABS_MT_SLOT, n}; }
-Event id(std::int32_t n) { return {EV_ABS, ABS_MT_TRACKING_ID, n}; }
-Event x(std::int32_t v) { return {EV_ABS, ABS_MT_POSITION_X, v}; }
-Event y(std::int32_t v) { return {EV_ABS, ABS_MT_POSITION_Y, v}; }
+Event slot(std::int32_t n) {
+    return {EV_ABS, ABS_MT_SLOT, n};
+}
+Event id(std::int32_t n) {
+    return {EV_ABS, ABS_MT_TRACKING_ID, n};
+}
+Event x(std::int32_t v) {
+    return {EV_ABS, ABS_MT_POSITION_X, v};
+}
+Event y(std::int32_t v) {
+    return {EV_ABS, ABS_MT_POSITION_Y, v};
+}
 constexpr Event syn{EV_SYN, SYN_REPORT, 0};
 constexpr Event dropped{EV_SYN, SYN_DROPPED, 0};
 
@@ -131,8 +140,8 @@ TEST(ContactAssembly, EventStreamsGiveTheseFrames) {
          {{1, {{5, 0.1F, 0.1F}}}, {2, {{5, 0.2F, 0.1F}}}}},
         {"a lift leaves the other finger; the last lift gives an empty frame",
          small,
-         {slot(0), id(1), x(100), y(100), slot(1), id(2), x(200), y(200), syn, slot(0), id(-1),
-          syn, slot(1), id(-1), syn},
+         {slot(0), id(1), x(100), y(100), slot(1), id(2), x(200), y(200), syn, slot(0), id(-1), syn,
+          slot(1), id(-1), syn},
          {{1, {{1, 0.1F, 0.1F}, {2, 0.2F, 0.2F}}}, {2, {{2, 0.2F, 0.2F}}}, {3, {}}}},
         {"a new contact without a position keeps the slot's last one",
          small,
@@ -152,8 +161,9 @@ TEST(ContactAssembly, EventStreamsGiveTheseFrames) {
          {{1, {{10, 0.1F, 0.1F}}}, {2, {{11, 0.4F, 0.1F}}}}},
         {"slot numbers outside the device's slots are ignored with their values",
          small,
-         {slot(0), id(10), x(100), y(100), syn, slot(4), id(99), x(900), syn, slot(-1), id(98),
-          y(900), syn, slot(1000000), id(97), syn, slot(1), id(11), x(200), y(200), syn},
+         {slot(0), id(10), x(100),   y(100), syn,    slot(4), id(99),
+          x(900),  syn,    slot(-1), id(98), y(900), syn,     slot(1000000),
+          id(97),  syn,    slot(1),  id(11), x(200), y(200),  syn},
          {{1, {{10, 0.1F, 0.1F}}},
           {2, {{10, 0.1F, 0.1F}}},
           {3, {{10, 0.1F, 0.1F}}},
@@ -174,15 +184,40 @@ TEST(ContactAssembly, EventStreamsGiveTheseFrames) {
          {{1, {{1, 0.0F, 0.0F}, {2, 0.0F, 0.0F}}}}},
         {"no frame for a packet without multitouch changes",
          small,
-         {slot(0), id(1), x(100), y(100), syn, {EV_REL, REL_X, 3}, {EV_KEY, BTN_LEFT, 1},
-          {EV_MSC, MSC_SCAN, 4}, syn, syn, {EV_ABS, ABS_X, 7}, syn, {EV_REL, REL_WHEEL, 1},
-          {EV_SYN, SYN_MT_REPORT, 0}, syn, x(200), syn},
+         {slot(0),
+          id(1),
+          x(100),
+          y(100),
+          syn,
+          {EV_REL, REL_X, 3},
+          {EV_KEY, BTN_LEFT, 1},
+          {EV_MSC, MSC_SCAN, 4},
+          syn,
+          syn,
+          {EV_ABS, ABS_X, 7},
+          syn,
+          {EV_REL, REL_WHEEL, 1},
+          {EV_SYN, SYN_MT_REPORT, 0},
+          syn,
+          x(200),
+          syn},
          {{1, {{1, 0.1F, 0.1F}}}, {6, {{1, 0.2F, 0.1F}}}}},
         {"multitouch axes that are not positions still make a frame",
          small,
-         {slot(0), id(1), x(100), y(100), syn, {EV_ABS, ABS_MT_TOUCH_MAJOR, 40}, syn,
-          {EV_ABS, ABS_MT_ORIENTATION, 3}, syn, slot(0), syn},
-         {{1, {{1, 0.1F, 0.1F}}}, {2, {{1, 0.1F, 0.1F}}}, {3, {{1, 0.1F, 0.1F}}},
+         {slot(0),
+          id(1),
+          x(100),
+          y(100),
+          syn,
+          {EV_ABS, ABS_MT_TOUCH_MAJOR, 40},
+          syn,
+          {EV_ABS, ABS_MT_ORIENTATION, 3},
+          syn,
+          slot(0),
+          syn},
+         {{1, {{1, 0.1F, 0.1F}}},
+          {2, {{1, 0.1F, 0.1F}}},
+          {3, {{1, 0.1F, 0.1F}}},
           {4, {{1, 0.1F, 0.1F}}}}},
         {"more than 32 contacts are dropped whole, 20 give the first 16 slots",
          {{0, 100}, {0, 100}, 40},
@@ -213,8 +248,18 @@ TEST(ContactAssembly, EventStreamsGiveTheseFrames) {
          }()},
         {"after SYN_DROPPED the resynced slots give a frame even without changes",
          small,
-         {slot(0), id(10), x(100), y(100), syn, slot(1), id(11), x(500), dropped, syn,
-          {EV_REL, REL_X, 1}, syn},
+         {slot(0),
+          id(10),
+          x(100),
+          y(100),
+          syn,
+          slot(1),
+          id(11),
+          x(500),
+          dropped,
+          syn,
+          {EV_REL, REL_X, 1},
+          syn},
          {{1, {{10, 0.1F, 0.1F}}}, {2, {{11, 0.5F, 0.6F}}}},
          {{9, {{-1, 100, 100}, {11, 500, 600}}, 1}}},
         {"the frame asked for by SYN_DROPPED waits for the replay's SYN_REPORT",
@@ -225,7 +270,8 @@ TEST(ContactAssembly, EventStreamsGiveTheseFrames) {
          small,
          {slot(0), id(10), x(100), y(100), syn, dropped, slot(0), id(-1), syn, slot(0), id(12),
           x(700), y(700), slot(1), id(13), x(200), y(200), syn},
-         {{1, {{10, 0.1F, 0.1F}}}, {2, {{13, 0.2F, 0.2F}}},
+         {{1, {{10, 0.1F, 0.1F}}},
+          {2, {{13, 0.2F, 0.2F}}},
           {3, {{12, 0.7F, 0.7F}, {13, 0.2F, 0.2F}}}},
          // libevdev holds the device's state from the start of the replay on.
          {{6, {{12, 700, 700}, {13, 200, 200}}, 3}}},

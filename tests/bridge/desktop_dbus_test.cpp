@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Overview and show desktop against fake KDE and GNOME services on a private session bus.
 // No X server here (DISPLAY unset), so the X11 fallback is absent.
-#include "bridge.h"
-#include "desktop_action.h"
-#include "desktop_fixtures.h"
+#include <cstdlib>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -12,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include "bridge.h"
+#include "desktop_action.h"
+#include "desktop_fixtures.h"
 
 namespace {
 

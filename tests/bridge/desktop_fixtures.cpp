@@ -1,17 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "desktop_fixtures.h"
 
-#include <QDeadlineTimer>
-#include <QThread>
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
-#include <algorithm>
-
-#include <cstdlib>
-#include <stdexcept>
-#include <string>
+#include <QDeadlineTimer>
+#include <QThread>
 
 namespace qb::test {
 
@@ -33,7 +32,9 @@ Child::~Child() {
     }
 }
 
-bool Child::running() const { return process_.state() == QProcess::Running; }
+bool Child::running() const {
+    return process_.state() == QProcess::Running;
+}
 
 QString Child::nextLine(std::chrono::milliseconds wait) {
     QDeadlineTimer deadline(wait);
@@ -49,10 +50,10 @@ QString Child::nextLine(std::chrono::milliseconds wait) {
 }
 
 std::unique_ptr<Child> startPrivateSessionBus() {
-    auto bus = std::make_unique<Child>(
-        QStringLiteral("dbus-daemon"),
-        QStringList{QStringLiteral("--session"), QStringLiteral("--nofork"),
-                    QStringLiteral("--print-address=1")});
+    auto bus =
+        std::make_unique<Child>(QStringLiteral("dbus-daemon"),
+                                QStringList{QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                            QStringLiteral("--print-address=1")});
     const QString address = bus->nextLine();
     if (address.isEmpty()) {
         throw std::runtime_error("dbus-daemon printed no address");
@@ -77,8 +78,8 @@ bool windowManagerReady(const QString& display) {
     if (xcb_connection_has_error(c) == 0) {
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
         const char name[] = "_NET_SUPPORTED";
-        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-            c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
         if (atom != nullptr && atom->atom != XCB_ATOM_NONE) {
             xcb_get_property_reply_t* property = xcb_get_property_reply(
                 c, xcb_get_property(c, 0, screen->root, atom->atom, XCB_ATOM_ATOM, 0, 1024),
@@ -145,8 +146,8 @@ std::unique_ptr<X11Desktop> startX11Desktop() {
     }
     desktop->display = QStringLiteral(":") + number;
     qputenv("DISPLAY", desktop->display.toUtf8());
-    desktop->windowManager = std::make_unique<Child>(
-        QStringLiteral("openbox"), QStringList{QStringLiteral("--sm-disable")});
+    desktop->windowManager = std::make_unique<Child>(QStringLiteral("openbox"),
+                                                     QStringList{QStringLiteral("--sm-disable")});
     QDeadlineTimer deadline(10000);
     while (!windowManagerReady(desktop->display) || !windowManagerManages(desktop->display)) {
         if (deadline.hasExpired()) {

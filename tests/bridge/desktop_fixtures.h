@@ -3,12 +3,12 @@
 // X server with a real window manager. Each waits for its child with a deadline.
 #pragma once
 
+#include <chrono>
+#include <memory>
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-
-#include <chrono>
-#include <memory>
 
 namespace qb::test {
 

@@ -1,22 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Show desktop and the frontmost window's pid on a real X server (Xvfb) under a real EWMH
 // window manager (openbox), with a private session bus that offers no desktop service.
-#include "bridge.h"
-#include "desktop.h"
-#include "desktop_fixtures.h"
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
 
-#include <xcb/xcb.h>
-#include <xcb/xcb_ewmh.h>
-
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <optional>
+#include "bridge.h"
+#include "desktop.h"
+#include "desktop_fixtures.h"
 
 namespace {
 
@@ -56,8 +56,8 @@ public:
     }
     xcb_window_t activeWindow() {
         xcb_window_t window = XCB_WINDOW_NONE;
-        if (xcb_ewmh_get_active_window_reply(
-                &ewmh_, xcb_ewmh_get_active_window(&ewmh_, screen_), &window, nullptr) == 0) {
+        if (xcb_ewmh_get_active_window_reply(&ewmh_, xcb_ewmh_get_active_window(&ewmh_, screen_),
+                                             &window, nullptr) == 0) {
             return XCB_WINDOW_NONE;
         }
         return window;
@@ -66,8 +66,8 @@ public:
     xcb_window_t openWindow(std::optional<std::uint32_t> pid) {
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
         const xcb_window_t window = xcb_generate_id(connection_);
-        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen->root, 10, 10, 100,
-                          100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen->root, 10, 10, 100, 100,
+                          0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
         if (pid) {
             xcb_ewmh_set_wm_pid(&ewmh_, window, *pid);
         }
@@ -81,9 +81,8 @@ public:
                                            &clients, nullptr) == 0) {
             return false;
         }
-        const bool found =
-            std::find(clients.windows, clients.windows + clients.windows_len, window) !=
-            clients.windows + clients.windows_len;
+        const bool found = std::find(clients.windows, clients.windows + clients.windows_len,
+                                     window) != clients.windows + clients.windows_len;
         xcb_ewmh_get_windows_reply_wipe(&clients);
         return found;
     }
@@ -99,8 +98,8 @@ public:
             QThread::msleep(10);
         }
         xcb_ewmh_request_change_active_window(&ewmh_, screen_, window,
-                                              XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,
-                                              XCB_CURRENT_TIME, XCB_WINDOW_NONE);
+                                              XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, XCB_CURRENT_TIME,
+                                              XCB_WINDOW_NONE);
         xcb_flush(connection_);
         while (activeWindow() != window) {
             if (deadline.hasExpired()) {
@@ -135,7 +134,9 @@ TEST(DesktopX11, ShowDesktopTogglesTheWindowManagersMode) {
     x.closeWindow(window);
 }
 
-TEST(DesktopX11, OverviewIsNotOfferedByX11) { EXPECT_EQ(QBDesktopAction(0), -1); }
+TEST(DesktopX11, OverviewIsNotOfferedByX11) {
+    EXPECT_EQ(QBDesktopAction(0), -1);
+}
 
 TEST(DesktopX11, FrontmostPidOfTheActiveWindow) {
     Observer x;

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Which devices the sensor takes for a Magic Mouse, and reading the kernel's capability maps.
-#include "bridge.h"
-#include "input_devices.h"
-
 #include <linux/input.h>
 
 #include <gtest/gtest.h>
+
+#include "bridge.h"
+#include "input_devices.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 // real names, paths and interfaces: "kde" owns org.kde.kglobalaccel with KWin's shortcut
 // component, "gnome" owns org.gnome.Shell with its OverviewActive property. "--fail" makes
 // every call answer with an error. Prints "ready", then one line per call it received.
+#include <cstdio>
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusError>
 #include <QObject>
 #include <QString>
-
-#include <cstdio>
 
 namespace {
 

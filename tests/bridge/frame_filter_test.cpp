@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The limits and the filter between the touch records of a frame and the client.
-#include "frame_filter.h"
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <vector>
+#include "frame_filter.h"
 
 namespace qb::detail {
 namespace {
@@ -41,8 +41,11 @@ TEST(FrameFilter, FirstSixteenInRecordOrder) {
 
 TEST(FrameFilter, OnlyStartingAndTouchingRecordsCount) {
     ContactFrame frame;
-    std::vector<TouchRecord> list{{1, 1, 0.1F, 0.1F}, {2, 3, 0.2F, 0.2F}, {3, 7, 0.3F, 0.3F},
-                                  {4, 4, 0.4F, 0.4F}, {5, 0, 0.5F, 0.5F}};
+    std::vector<TouchRecord> list{{1, 1, 0.1F, 0.1F},
+                                  {2, 3, 0.2F, 0.2F},
+                                  {3, 7, 0.3F, 0.3F},
+                                  {4, 4, 0.4F, 0.4F},
+                                  {5, 0, 0.5F, 0.5F}};
     ASSERT_TRUE(filterFrame(list.data(), list.size(), frame));
     ASSERT_EQ(frame.count, 2);
     EXPECT_EQ(frame.ids[0], 2);
@@ -71,8 +74,8 @@ TEST(NormalizeAxis, MapsTheAdvertisedRangeOntoZeroToOne) {
         std::int32_t value;
         float expected;
     };
-    for (const Case c : {Case{-1100, 0.0F}, Case{1258, 1.0F}, Case{79, 0.5F},
-                         Case{-2048, 0.0F}, Case{2047, 1.0F}}) {
+    for (const Case c : {Case{-1100, 0.0F}, Case{1258, 1.0F}, Case{79, 0.5F}, Case{-2048, 0.0F},
+                         Case{2047, 1.0F}}) {
         EXPECT_NEAR(normalizeAxis(c.value, -1100, 1258), c.expected, 1e-6F) << c.value;
     }
     EXPECT_EQ(normalizeAxis(5, 3, 3), 0.0F);

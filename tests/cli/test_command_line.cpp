@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Which mode an argument list selects.
-#include <QTest>
-
 #include <string>
 #include <vector>
+
+#include <QTest>
 
 #include "command_line.h"
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The icon check: the rule over a set of widths, and the widths read from real .icns files.
+#include <optional>
+#include <set>
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <optional>
-#include <set>
 
 #include "icon_check.h"
 

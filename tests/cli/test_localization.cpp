@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Localized text: argument substitution, the choice of translation, and the shipped
 // translations against the key catalogue. Runs with LANGUAGE=de (see CMakeLists.txt).
+#include <cstdint>
+#include <limits>
+#include <vector>
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -8,10 +12,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
-
-#include <cstdint>
-#include <limits>
-#include <vector>
 
 #include "actions.h"
 #include "localization.h"
@@ -23,30 +23,81 @@ struct CatalogueEntry {
     const char* key;
     int arguments;
 };
-const std::vector<CatalogueEntry> catalogue = {
-    {"action.default", 0}, {"action.left", 0}, {"action.right", 0}, {"action.middle", 0},
-    {"action.double", 0}, {"action.copy", 0}, {"action.paste", 0}, {"action.cut", 0},
-    {"action.undo", 0}, {"action.redo", 0}, {"action.back", 0}, {"action.forward", 0},
-    {"action.mission", 0}, {"action.desktop", 0}, {"action.custom", 0},
-    {"menu.open", 0}, {"menu.quit", 0}, {"menu.exit", 0}, {"menu.pause", 0}, {"menu.active", 0},
-    {"hero", 0}, {"intro", 0}, {"permission.access", 0}, {"permission.monitor", 0},
-    {"reconnect", 0}, {"profile.label", 0}, {"profile.new", 0}, {"profile.rename", 0},
-    {"profile.duplicate", 0}, {"enable", 0}, {"section.click", 0}, {"section.tap", 0},
-    {"finger.one", 0}, {"finger.many", 1}, {"record.button", 0}, {"record.hint", 0},
-    {"test.desktop", 0}, {"footer", 0},
-    {"permissions", 2}, {"ok", 0}, {"pending", 0}, {"live", 3}, {"sensor.not_started", 1},
-    {"sensor.unavailable", 1}, {"sensor.incompatible", 1}, {"sensor.missing", 1},
-    {"sensor.blocked", 1}, {"sensor.connected", 1}, {"error.enable", 0}, {"error.paused", 0},
-    {"error.action", 2}, {"shortcut.missing", 0}, {"action.sent", 0}, {"action.failed", 1},
-    {"gesture.tap", 1}, {"gesture.click", 1},
-    {"record.title", 0}, {"record.help", 0}, {"record.wait", 0}, {"profile.name", 0},
-    {"profile.save", 0}, {"cancel", 0}, {"profile.default", 0},
-    {"key.space", 0}, {"key.return", 0}, {"key.tab", 0}, {"key.delete", 0}, {"key.escape", 0},
-    {"key.forwarddelete", 0}};
+const std::vector<CatalogueEntry> catalogue = {{"action.default", 0},
+                                               {"action.left", 0},
+                                               {"action.right", 0},
+                                               {"action.middle", 0},
+                                               {"action.double", 0},
+                                               {"action.copy", 0},
+                                               {"action.paste", 0},
+                                               {"action.cut", 0},
+                                               {"action.undo", 0},
+                                               {"action.redo", 0},
+                                               {"action.back", 0},
+                                               {"action.forward", 0},
+                                               {"action.mission", 0},
+                                               {"action.desktop", 0},
+                                               {"action.custom", 0},
+                                               {"menu.open", 0},
+                                               {"menu.quit", 0},
+                                               {"menu.exit", 0},
+                                               {"menu.pause", 0},
+                                               {"menu.active", 0},
+                                               {"hero", 0},
+                                               {"intro", 0},
+                                               {"permission.access", 0},
+                                               {"permission.monitor", 0},
+                                               {"reconnect", 0},
+                                               {"profile.label", 0},
+                                               {"profile.new", 0},
+                                               {"profile.rename", 0},
+                                               {"profile.duplicate", 0},
+                                               {"enable", 0},
+                                               {"section.click", 0},
+                                               {"section.tap", 0},
+                                               {"finger.one", 0},
+                                               {"finger.many", 1},
+                                               {"record.button", 0},
+                                               {"record.hint", 0},
+                                               {"test.desktop", 0},
+                                               {"footer", 0},
+                                               {"permissions", 2},
+                                               {"ok", 0},
+                                               {"pending", 0},
+                                               {"live", 3},
+                                               {"sensor.not_started", 1},
+                                               {"sensor.unavailable", 1},
+                                               {"sensor.incompatible", 1},
+                                               {"sensor.missing", 1},
+                                               {"sensor.blocked", 1},
+                                               {"sensor.connected", 1},
+                                               {"error.enable", 0},
+                                               {"error.paused", 0},
+                                               {"error.action", 2},
+                                               {"shortcut.missing", 0},
+                                               {"action.sent", 0},
+                                               {"action.failed", 1},
+                                               {"gesture.tap", 1},
+                                               {"gesture.click", 1},
+                                               {"record.title", 0},
+                                               {"record.help", 0},
+                                               {"record.wait", 0},
+                                               {"profile.name", 0},
+                                               {"profile.save", 0},
+                                               {"cancel", 0},
+                                               {"profile.default", 0},
+                                               {"key.space", 0},
+                                               {"key.return", 0},
+                                               {"key.tab", 0},
+                                               {"key.delete", 0},
+                                               {"key.escape", 0},
+                                               {"key.forwarddelete", 0}};
 
 const QStringList shippedLanguages = {"en", "pt_BR", "de", "es", "fr"};
 
-QString translationsDir() { return QStringLiteral(QB_TEST_DATA_DIR "/translations"); }
+QString translationsDir() {
+    return QStringLiteral(QB_TEST_DATA_DIR "/translations");
+}
 
 } // namespace
 
@@ -60,17 +111,28 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
         // Arguments throughout: 3, "ok", "%2" (a text that looks like a placeholder).
-        QTest::newRow("integer") << "%1 fingers" << "3 fingers";
-        QTest::newRow("in order") << "%1 · %2" << "3 · ok";
-        QTest::newRow("reordered") << "%2 then %1" << "ok then 3";
-        QTest::newRow("repeated") << "%1%1" << "33";
-        QTest::newRow("no argument for it") << "%4 and %1" << "%4 and 3";
-        QTest::newRow("not a placeholder") << "100% sure, %x, %0" << "100% sure, %x, %0";
-        QTest::newRow("trailing percent") << "50%" << "50%";
-        QTest::newRow("double percent") << "%%1" << "%3";
-        QTest::newRow("argument text not rescanned") << "%3|%2" << "%2|ok";
-        QTest::newRow("two digits, too few arguments") << "%12" << "%12";
-        QTest::newRow("key text") << "sensor.blocked" << "sensor.blocked";
+        QTest::newRow("integer") << "%1 fingers"
+                                 << "3 fingers";
+        QTest::newRow("in order") << "%1 · %2"
+                                  << "3 · ok";
+        QTest::newRow("reordered") << "%2 then %1"
+                                   << "ok then 3";
+        QTest::newRow("repeated") << "%1%1"
+                                  << "33";
+        QTest::newRow("no argument for it") << "%4 and %1"
+                                            << "%4 and 3";
+        QTest::newRow("not a placeholder") << "100% sure, %x, %0"
+                                           << "100% sure, %x, %0";
+        QTest::newRow("trailing percent") << "50%"
+                                          << "50%";
+        QTest::newRow("double percent") << "%%1"
+                                        << "%3";
+        QTest::newRow("argument text not rescanned") << "%3|%2"
+                                                     << "%2|ok";
+        QTest::newRow("two digits, too few arguments") << "%12"
+                                                       << "%12";
+        QTest::newRow("key text") << "sensor.blocked"
+                                  << "sensor.blocked";
     }
     void substitute() {
         QFETCH(QString, text);
@@ -125,8 +187,8 @@ private slots:
         QTest::newRow("with script") << QStringList{"fr-Latn-CA"} << "fr";
         QTest::newRow("first preference wins") << QStringList{"es-MX", "de"} << "es";
         QTest::newRow("unshipped first, shipped second") << QStringList{"ja", "fr"} << "fr";
-        QTest::newRow("region of a later preference") << QStringList{"ja", "pt-PT", "en"}
-                                                      << "pt_BR";
+        QTest::newRow("region of a later preference")
+            << QStringList{"ja", "pt-PT", "en"} << "pt_BR";
         QTest::newRow("nothing shipped matches") << QStringList{"ja", "zh-Hans-CN"} << "en";
         QTest::newRow("C locale") << QStringList{"C"} << "en";
         QTest::newRow("no preferences") << QStringList{} << "en";
@@ -172,8 +234,8 @@ private slots:
                 used.insert(match.captured(1).toInt());
             }
             // Sensor texts may leave out the error number, which means nothing for most.
-            const bool mayOmit = QByteArray(key).startsWith("sensor.") &&
-                                 QByteArray(key) != "sensor.blocked";
+            const bool mayOmit =
+                QByteArray(key).startsWith("sensor.") && QByteArray(key) != "sensor.blocked";
             QSet<int> wanted;
             for (int i = 1; i <= arguments; ++i) {
                 wanted.insert(i);

@@ -1,11 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The INI settings domains against real files in a temporary config home.
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
-#include <QTest>
-
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -14,6 +8,12 @@
 
 #include <sys/file.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
 #include "settings_store.h"
 
 using namespace std::string_literals;
@@ -21,7 +21,9 @@ using qb::SettingsStore;
 
 namespace {
 
-std::optional<std::string> none() { return std::nullopt; }
+std::optional<std::string> none() {
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -64,8 +66,8 @@ private slots:
         QTest::newRow("bytes: binary") << QByteArray("bytes") << QByteArray("\x00\x01\xff\n=;#", 7);
         QTest::newRow("bytes: empty") << QByteArray("bytes") << QByteArray();
         QTest::newRow("bytes: looks escaped") << QByteArray("bytes") << QByteArray("@ByteArray(x)");
-        QTest::newRow("text: UUID") << QByteArray("text")
-                                    << QByteArray("0B8A3C1E-5F2D-4C6B-9A7E-1D2C3B4A5F60");
+        QTest::newRow("text: UUID")
+            << QByteArray("text") << QByteArray("0B8A3C1E-5F2D-4C6B-9A7E-1D2C3B4A5F60");
         QTest::newRow("text: Unicode") << QByteArray("text") << QByteArray("Vídeo ⌘B — 日本");
         QTest::newRow("text: leading @") << QByteArray("text") << QByteArray("@ByteArray(x)");
         QTest::newRow("text: separators") << QByteArray("text") << QByteArray("a=b; c, d\\e\"f\"");
@@ -280,8 +282,8 @@ private slots:
         QTest::addColumn<bool>("removed");
         QTest::newRow("empty, nobody holds it") << QByteArray() << false << true;
         QTest::newRow("empty, being taken right now") << QByteArray() << true << false;
-        QTest::newRow("written by its owner") << QByteArray("4242\nquillbrook\nhost\n") << false
-                                              << false;
+        QTest::newRow("written by its owner")
+            << QByteArray("4242\nquillbrook\nhost\n") << false << false;
     }
     void abandonedLocks() {
         QFETCH(QByteArray, contents);

@@ -10,15 +10,15 @@
 // (its cost is in the pass-through latency measured in the VM).
 // Each part runs kIterations times between CALLGRIND_TOGGLE_COLLECT marks and dumps its own
 // stats; without valgrind it just runs.
-#include <valgrind/callgrind.h>
+#include <cstdio>
+#include <memory>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 
-#include <cstdio>
-#include <memory>
+#include <valgrind/callgrind.h>
 
 #include "controller.h"
 #include "frame_filter.h"
@@ -119,9 +119,11 @@ int main(int argc, char** argv) {
         platform.client(frame.count, frame.ids.data(), frame.xs.data(), frame.ys.data());
         QCoreApplication::processEvents();
     };
-    for (int i = 0; i < 100; ++i) oneFrame(); // warm: the touch is in progress
+    for (int i = 0; i < 100; ++i)
+        oneFrame(); // warm: the touch is in progress
     CALLGRIND_TOGGLE_COLLECT;
-    for (int i = 0; i < kIterations; ++i) oneFrame();
+    for (int i = 0; i < kIterations; ++i)
+        oneFrame();
     CALLGRIND_TOGGLE_COLLECT;
     CALLGRIND_DUMP_STATS_AT("frame");
     const auto lift = [&] {
@@ -134,9 +136,11 @@ int main(int argc, char** argv) {
     channel.handler = platform.handler;
     std::uint64_t seq = 0;
     const TapEvent wheel{tapEvent::scrollWheel, 0, kMouse, 0};
-    for (int i = 0; i < 100; ++i) deliver(channel, {wheel}, seq);
+    for (int i = 0; i < 100; ++i)
+        deliver(channel, {wheel}, seq);
     CALLGRIND_TOGGLE_COLLECT;
-    for (int i = 0; i < kIterations; ++i) deliver(channel, {wheel}, seq);
+    for (int i = 0; i < kIterations; ++i)
+        deliver(channel, {wheel}, seq);
     CALLGRIND_TOGGLE_COLLECT;
     CALLGRIND_DUMP_STATS_AT("wheel");
 

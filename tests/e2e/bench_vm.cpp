@@ -9,23 +9,23 @@
 //   CPU and memory: the program as its own process (gestures on, window built) over 60 s idle
 //                  and 60 s of a 125 Hz touch stream, from /proc; its resident memory.
 // QB_BENCH_SECONDS shortens the two CPU windows (for a quick look).
-#include <fcntl.h>
-#include <libevdev/libevdev.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <libevdev/libevdev.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "grab_tap.h"
 #include "program.h"
@@ -53,8 +53,8 @@ double percentile(std::vector<double> values, double p) {
         return NAN;
     }
     std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(
-        std::lround(p / 100.0 * static_cast<double>(values.size() - 1)));
+    const auto index =
+        static_cast<std::size_t>(std::lround(p / 100.0 * static_cast<double>(values.size() - 1)));
     return values[index];
 }
 

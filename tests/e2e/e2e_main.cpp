@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "e2e_main.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "program.h"
 #include "vmtest/vm_env.h"
@@ -23,9 +23,9 @@ public:
             return;
         }
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        const std::string name = info != nullptr ? std::string(info->test_suite_name()) + "." +
-                                                       info->name()
-                                                 : std::string("(environment)");
+        const std::string name = info != nullptr
+                                     ? std::string(info->test_suite_name()) + "." + info->name()
+                                     : std::string("(environment)");
         const std::string message = result.message();
         (message.find(kKnownBug) != std::string::npos ? knownBugs : skips)
             .push_back(name + ": " + message);

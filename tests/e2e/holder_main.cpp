@@ -3,12 +3,12 @@
 // as the normal run mode does (window, tray, connection), switches the gestures on (so it grabs
 // the mouse), prints "ready <clone node>" and runs until it is killed. For the kill -9 test and
 // for the benchmark's CPU and memory figures. "failed <status>" when the switch did not stay on.
+#include <cstdio>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QTimer>
-
-#include <cstdio>
 
 #include "grab_tap.h"
 #include "localization.h"

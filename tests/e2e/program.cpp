@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "program.h"
 
+#include <thread>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-
-#include <thread>
 
 #include "localization.h"
 
@@ -40,9 +40,13 @@ Program::~Program() {
     controller_.reset();
 }
 
-bool Program::launch() { return controller_->applicationDidFinishLaunching(); }
+bool Program::launch() {
+    return controller_->applicationDidFinishLaunching();
+}
 
-QString Program::settingsPath() const { return settings_->path(); }
+QString Program::settingsPath() const {
+    return settings_->path();
+}
 
 bool Program::clickCheckbox() {
     // A click on the checkbox: its state flips, then its action runs.
@@ -51,7 +55,9 @@ bool Program::clickCheckbox() {
     return controller_->enabled->isChecked();
 }
 
-bool Program::gesturesOn() const { return controller_->enabled->isChecked(); }
+bool Program::gesturesOn() const {
+    return controller_->enabled->isChecked();
+}
 
 int runBesideEventLoop(int argc, char** argv, const std::function<int(int, char**)>& body) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -63,14 +69,16 @@ int runBesideEventLoop(int argc, char** argv, const std::function<int(int, char*
     int result = 1;
     std::thread tests([&] {
         result = body(argc, argv);
-        QMetaObject::invokeMethod(&application, [] { QCoreApplication::exit(0); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &application, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     });
     QApplication::exec();
     tests.join();
     return result;
 }
 
-QString buildDataDir() { return QStringLiteral(QB_E2E_DATA_DIR); }
+QString buildDataDir() {
+    return QStringLiteral(QB_E2E_DATA_DIR);
+}
 
 } // namespace qb::e2e

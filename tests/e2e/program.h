@@ -5,10 +5,6 @@
 // is the active application is set by the test.
 #pragma once
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QTemporaryDir>
-
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -18,10 +14,14 @@
 #include <string>
 #include <type_traits>
 
-#include "vmtest/on_main.h"
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QTemporaryDir>
+
 #include "controller.h"
 #include "linux_platform.h"
 #include "settings_store.h"
+#include "vmtest/on_main.h"
 
 namespace qb::e2e {
 

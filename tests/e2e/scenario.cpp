@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scenario.h"
 
+#include <array>
+#include <stdexcept>
+#include <thread>
+
 #include <fcntl.h>
 #include <libevdev/libevdev.h>
 #include <linux/input.h>
@@ -8,10 +12,6 @@
 #include <unistd.h>
 
 #include <QCheckBox>
-
-#include <array>
-#include <stdexcept>
-#include <thread>
 
 #include "grab_tap.h"
 #include "output.h"
@@ -37,20 +37,40 @@ constexpr milliseconds kDrainWindow{60};
 
 } // namespace
 
-Step touch(int fingers) { return Step{Op::touch, fingers, {}, {}, {}}; }
-Step lift() { return Step{Op::lift, 0, {}, {}, {}}; }
-Step press() { return Step{Op::press, 0, {}, {}, {}}; }
-Step release() { return Step{Op::release, 0, {}, {}, {}}; }
-Step scroll(int steps) { return Step{Op::scroll, steps, {}, {}, {}}; }
-Step motion(int packets) { return Step{Op::motion, packets, {}, {}, {}}; }
-Step wait(milliseconds duration) { return Step{Op::wait, 0, duration, {}, {}}; }
+Step touch(int fingers) {
+    return Step{Op::touch, fingers, {}, {}, {}};
+}
+Step lift() {
+    return Step{Op::lift, 0, {}, {}, {}};
+}
+Step press() {
+    return Step{Op::press, 0, {}, {}, {}};
+}
+Step release() {
+    return Step{Op::release, 0, {}, {}, {}};
+}
+Step scroll(int steps) {
+    return Step{Op::scroll, steps, {}, {}, {}};
+}
+Step motion(int packets) {
+    return Step{Op::motion, packets, {}, {}, {}};
+}
+Step wait(milliseconds duration) {
+    return Step{Op::wait, 0, duration, {}, {}};
+}
 Step program(std::string what, std::function<void(Program&)> action) {
     return Step{Op::program, 0, {}, std::move(what), std::move(action)};
 }
-Step unplug() { return Step{Op::unplug, 0, {}, {}, {}}; }
-std::vector<Step> tap(int fingers) { return {touch(fingers), wait(milliseconds(120)), lift()}; }
+Step unplug() {
+    return Step{Op::unplug, 0, {}, {}, {}};
+}
+std::vector<Step> tap(int fingers) {
+    return {touch(fingers), wait(milliseconds(120)), lift()};
+}
 
-std::ostream& operator<<(std::ostream& os, const Scenario& scenario) { return os << scenario.name; }
+std::ostream& operator<<(std::ostream& os, const Scenario& scenario) {
+    return os << scenario.name;
+}
 
 std::vector<Touch> fingers(int count, std::uint8_t state) {
     std::vector<Touch> touches;
@@ -108,7 +128,8 @@ std::vector<std::string> buttonsDown(const std::string& node) {
     }
     std::array<unsigned char, KEY_MAX / 8 + 1> bits{};
     if (::ioctl(fd, EVIOCGKEY(bits.size()), bits.data()) >= 0) {
-        for (const unsigned code : {unsigned{BTN_LEFT}, unsigned{BTN_RIGHT}, unsigned{BTN_MIDDLE}}) {
+        for (const unsigned code :
+             {unsigned{BTN_LEFT}, unsigned{BTN_RIGHT}, unsigned{BTN_MIDDLE}}) {
             if ((bits[code / 8] & (1U << (code % 8))) != 0) {
                 down.push_back(codeName(EV_KEY, code));
             }

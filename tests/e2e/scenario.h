@@ -27,9 +27,9 @@ enum class Op { touch, lift, press, release, scroll, motion, wait, program, unpl
 
 struct Step {
     Op op = Op::wait;
-    int count = 0;                // touch: fingers; scroll: wheel steps; motion: packets
-    milliseconds duration{0};     // wait
-    std::string what;             // program: what is done, for messages
+    int count = 0;                        // touch: fingers; scroll: wheel steps; motion: packets
+    milliseconds duration{0};             // wait
+    std::string what;                     // program: what is done, for messages
     std::function<void(Program&)> action; // program: runs on the main thread
 };
 
@@ -41,14 +41,14 @@ struct Step {
 [[nodiscard]] Step motion(int packets); // the mouse moves, one relative packet each
 [[nodiscard]] Step wait(milliseconds duration);
 [[nodiscard]] Step program(std::string what, std::function<void(Program&)> action);
-[[nodiscard]] Step unplug();            // the mouse goes away (the next scenario plugs one in)
+[[nodiscard]] Step unplug(); // the mouse goes away (the next scenario plugs one in)
 // touch(n), held for 120 ms (a tap needs 35-300 ms of contact, with room for a slow VM), lift.
 [[nodiscard]] std::vector<Step> tap(int fingers);
 
 struct Scenario {
-    std::string name;                               // a test name: letters, digits, _
+    std::string name;                                    // a test name: letters, digits, _
     std::vector<std::pair<int, std::int64_t>> slotCodes; // slot -> action code, over the defaults
-    std::vector<std::vector<Step>> steps;           // concatenated in order
+    std::vector<std::vector<Step>> steps;                // concatenated in order
     // Expected EV_KEY and wheel events ("BTN_RIGHT 1", "KEY_C 0"); "REL_WHEEL+" stands for
     // one or more REL_WHEEL events of any value.
     std::vector<std::string> clone;

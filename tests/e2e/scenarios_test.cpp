@@ -4,10 +4,6 @@
 // uinput device), a temporary settings file, and Magic Mice made through uhid and bound by the
 // kernel's hid-magicmouse driver. Each scenario is a row of a table: timed steps, and the key
 // and wheel events that must come out of the clone and of "Quillbrook virtual input".
-#include <gtest/gtest.h>
-
-#include <QComboBox>
-
 #include <csignal>
 #include <cstdio>
 #include <sstream>
@@ -19,6 +15,10 @@
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <QComboBox>
+
+#include <gtest/gtest.h>
 
 #include "actions.h"
 #include "e2e_main.h"
@@ -69,34 +69,72 @@ const std::vector<Scenario>& allScenarios() {
         {"tap4_copy", {}, {tap(4)}, {}, kCopy, true},
         {"tap_while_paused", {}, {{pauseProgram()}, tap(1)}, {}, {}, false},
         {"tap_while_program_active", {}, {{activateProgram()}, tap(1)}, {}, {}, false},
-        {"activation_within_delay", {}, {tap(1), {wait(milliseconds(20)), activateProgram()}},
-         {}, {}, false},
-        {"profile_switch_within_delay", {}, {tap(1), {wait(milliseconds(20)), switchProfile()}},
-         {}, {}, false},
-        {"pause_and_retick_within_delay", {},
-         {tap(1), {wait(milliseconds(10)), pauseProgram(), clickCheckbox()}}, {}, {}, false},
-        {"click_after_lift_voids_tap", {},
-         {tap(1), {wait(milliseconds(50)), press(), wait(milliseconds(40)), release()}},
-         kLeftClick, {}, false},
-        {"click_before_touch_keeps_tap", {},
-         {{press(), wait(milliseconds(40)), release(), wait(milliseconds(160))}, tap(1)},
-         kLeftClick, kLeftClick, true},
-        {"scroll_during_touch_no_tap", {},
-         {{touch(1), wait(milliseconds(20)), scroll(4), wait(milliseconds(20)), lift()}},
-         {"REL_WHEEL+"}, {}, false},
-        {"two_finger_click_to_right", {{1, action::right}},
-         {pressWithTwoFingers(), {release(), wait(milliseconds(40)), lift()}}, kRightClick, {},
+        {"activation_within_delay",
+         {},
+         {tap(1), {wait(milliseconds(20)), activateProgram()}},
+         {},
+         {},
          false},
-        {"two_finger_click_to_copy", {{1, action::copy}},
-         {pressWithTwoFingers(), {release(), wait(milliseconds(40)), lift()}}, {}, kCopy, false},
-        {"untick_while_remapped_held", {{1, action::right}},
+        {"profile_switch_within_delay",
+         {},
+         {tap(1), {wait(milliseconds(20)), switchProfile()}},
+         {},
+         {},
+         false},
+        {"pause_and_retick_within_delay",
+         {},
+         {tap(1), {wait(milliseconds(10)), pauseProgram(), clickCheckbox()}},
+         {},
+         {},
+         false},
+        {"click_after_lift_voids_tap",
+         {},
+         {tap(1), {wait(milliseconds(50)), press(), wait(milliseconds(40)), release()}},
+         kLeftClick,
+         {},
+         false},
+        {"click_before_touch_keeps_tap",
+         {},
+         {{press(), wait(milliseconds(40)), release(), wait(milliseconds(160))}, tap(1)},
+         kLeftClick,
+         kLeftClick,
+         true},
+        {"scroll_during_touch_no_tap",
+         {},
+         {{touch(1), wait(milliseconds(20)), scroll(4), wait(milliseconds(20)), lift()}},
+         {"REL_WHEEL+"},
+         {},
+         false},
+        {"two_finger_click_to_right",
+         {{1, action::right}},
+         {pressWithTwoFingers(), {release(), wait(milliseconds(40)), lift()}},
+         kRightClick,
+         {},
+         false},
+        {"two_finger_click_to_copy",
+         {{1, action::copy}},
+         {pressWithTwoFingers(), {release(), wait(milliseconds(40)), lift()}},
+         {},
+         kCopy,
+         false},
+        {"untick_while_remapped_held",
+         {{1, action::right}},
          {pressWithTwoFingers(), {clickCheckbox(), wait(milliseconds(60)), release(), lift()}},
-         kRightClick, {}, false},
-        {"activation_while_remapped_held", {{1, action::right}},
+         kRightClick,
+         {},
+         false},
+        {"activation_while_remapped_held",
+         {{1, action::right}},
          {pressWithTwoFingers(), {activateProgram(), wait(milliseconds(60)), release(), lift()}},
-         kRightClick, {}, false},
-        {"unplug_while_remapped_held", {{1, action::right}},
-         {pressWithTwoFingers(), {unplug(), wait(milliseconds(300))}}, kRightClick, {}, false},
+         kRightClick,
+         {},
+         false},
+        {"unplug_while_remapped_held",
+         {{1, action::right}},
+         {pressWithTwoFingers(), {unplug(), wait(milliseconds(300))}},
+         kRightClick,
+         {},
+         false},
     };
     return table;
 }
@@ -126,11 +164,11 @@ std::string join(const std::vector<std::string>& items) {
     return out.str();
 }
 
-#define QB_E2E_REQUIRE_KERNEL()                                                                \
-    do {                                                                                       \
-        QB_VM_REQUIRE_MAGIC_MOUSE();                                                           \
-        QB_VM_REQUIRE_DEVICE("/dev/uinput");                                                   \
-        if (gStage == nullptr) GTEST_SKIP() << "the program could not be built";               \
+#define QB_E2E_REQUIRE_KERNEL()                                                                    \
+    do {                                                                                           \
+        QB_VM_REQUIRE_MAGIC_MOUSE();                                                               \
+        QB_VM_REQUIRE_DEVICE("/dev/uinput");                                                       \
+        if (gStage == nullptr) GTEST_SKIP() << "the program could not be built";                   \
     } while (false)
 
 class Scenarios : public testing::TestWithParam<Case> {};
@@ -162,18 +200,19 @@ std::string caseName(const testing::TestParamInfo<Case>& info) {
 
 INSTANTIATE_TEST_SUITE_P(MagicMouse2Bluetooth, Scenarios,
                          testing::ValuesIn(casesFor(Model::MagicMouse2Bluetooth, {})), caseName);
-const std::vector<std::string> kEveryModel{"tap1_left", "tap2_right", "tap3_middle",
-                                           "tap4_copy", "scroll_during_touch_no_tap",
+const std::vector<std::string> kEveryModel{"tap1_left",
+                                           "tap2_right",
+                                           "tap3_middle",
+                                           "tap4_copy",
+                                           "scroll_during_touch_no_tap",
                                            "two_finger_click_to_right"};
 INSTANTIATE_TEST_SUITE_P(MagicMouse, Scenarios,
                          testing::ValuesIn(casesFor(Model::MagicMouse, kEveryModel)), caseName);
 INSTANTIATE_TEST_SUITE_P(MagicMouse2Usb, Scenarios,
-                         testing::ValuesIn(casesFor(Model::MagicMouse2Usb, kEveryModel)),
-                         caseName);
+                         testing::ValuesIn(casesFor(Model::MagicMouse2Usb, kEveryModel)), caseName);
 
 // Polls fn on the main thread until it holds or the deadline passes.
-template <typename Fn>
-bool eventually(Fn fn, vmtest::Deadline deadline) {
+template <typename Fn> bool eventually(Fn fn, vmtest::Deadline deadline) {
     while (vmtest::Clock::now() < deadline) {
         if (onMain(fn)) {
             return true;
@@ -189,8 +228,8 @@ TEST(Lifecycle, UnplugReplugReconnectThenFramesFlowAndTapWorksAgain) {
     ASSERT_NO_THROW(gStage->prepare(Model::MagicMouse2Bluetooth, tapOne));
     ASSERT_NO_THROW(gStage->unplugMouse());
     // The tap went away with the mouse: the program says so by switching the gestures off.
-    EXPECT_TRUE(eventually([] { return !gProgram->gesturesOn(); },
-                           vmtest::deadlineIn(vmtest::kEventWait)));
+    EXPECT_TRUE(
+        eventually([] { return !gProgram->gesturesOn(); }, vmtest::deadlineIn(vmtest::kEventWait)));
 
     ASSERT_NO_THROW(gStage->plugIn(Model::MagicMouse2Bluetooth));
     const double before = onMain([] { return gProgram->controller().lastFrame; });

@@ -18,7 +18,8 @@ TEST(CheckDeathTest, FailedCheckFlushesOutputThenNamesExpressionFileAndLine) {
             std::fputs("printed before\n", stdout); // still buffered when the check fails
             qb::checkFailed("count == 2", "gestures.cpp", 41);
         },
-        ExitedWithCode(1), "^printed before\nAssertion failed: count == 2, file gestures.cpp, line 41\n$");
+        ExitedWithCode(1),
+        "^printed before\nAssertion failed: count == 2, file gestures.cpp, line 41\n$");
 }
 
 TEST(CheckDeathTest, MacroReportsItsOwnExpressionAndPlace) {
@@ -28,7 +29,8 @@ TEST(CheckDeathTest, MacroReportsItsOwnExpressionAndPlace) {
             QB_CHECK(answer == 42);
             std::fputs("not reached\n", stderr);
         },
-        ExitedWithCode(1), "^Assertion failed: answer == 42, file .*check_test.cpp, line [0-9]+\n$");
+        ExitedWithCode(1),
+        "^Assertion failed: answer == 42, file .*check_test.cpp, line [0-9]+\n$");
 }
 
 TEST(CheckDeathTest, HoldingCheckContinues) {

@@ -27,12 +27,22 @@ struct Step {
 Step frame(std::vector<Finger> fingers, double time) {
     return {Step::Kind::frame, std::move(fingers), time};
 }
-Step lift(double time) { return {Step::Kind::frame, {}, time}; }
-Step click() { return {Step::Kind::click, {}, 0}; }
-Step scroll() { return {Step::Kind::scroll, {}, 0}; }
-Step reset() { return {Step::Kind::reset, {}, 0}; }
+Step lift(double time) {
+    return {Step::Kind::frame, {}, time};
+}
+Step click() {
+    return {Step::Kind::click, {}, 0};
+}
+Step scroll() {
+    return {Step::Kind::scroll, {}, 0};
+}
+Step reset() {
+    return {Step::Kind::reset, {}, 0};
+}
 
-Finger at(std::int64_t id, double x, double y = 0.5) { return Finger{id, x, y}; }
+Finger at(std::int64_t id, double x, double y = 0.5) {
+    return Finger{id, x, y};
+}
 std::vector<Finger> centre(std::int64_t n) {
     std::vector<Finger> list;
     for (std::int64_t id = 1; id <= n; ++id) {
@@ -78,7 +88,9 @@ struct RecognizerCase {
     Results taps; // result of each empty frame, in order
 };
 
-void PrintTo(const RecognizerCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RecognizerCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RecognizerTest : public ::testing::TestWithParam<RecognizerCase> {};
 
@@ -98,27 +110,35 @@ INSTANTIATE_TEST_SUITE_P(
         RecognizerCase{"TooShort", {frame(centre(1), 0.0), lift(0.01)}, {none}},
         RecognizerCase{"TooLong", {frame(centre(1), 0.0), lift(1.0)}, {none}},
         // 1.035 - 1.0 and 1.3 - 1.0 fall just outside the bounds in binary floating point.
-        RecognizerCase{"ComputedDifferenceBelowShortest", {frame(centre(1), 1.0), lift(1.035)}, {none}},
-        RecognizerCase{"ComputedDifferenceAboveLongest", {frame(centre(1), 1.0), lift(1.3)}, {none}},
-        RecognizerCase{"IntermediateFramesDoNotMatter",
-                       {frame(centre(1), 0.0), frame(centre(1), 0.2), frame(centre(1), 0.29), lift(0.3)},
-                       {1}},
+        RecognizerCase{
+            "ComputedDifferenceBelowShortest", {frame(centre(1), 1.0), lift(1.035)}, {none}},
+        RecognizerCase{
+            "ComputedDifferenceAboveLongest", {frame(centre(1), 1.0), lift(1.3)}, {none}},
+        RecognizerCase{
+            "IntermediateFramesDoNotMatter",
+            {frame(centre(1), 0.0), frame(centre(1), 0.2), frame(centre(1), 0.29), lift(0.3)},
+            {1}},
         // Finger counts.
         RecognizerCase{"FourFingers", {frame(centre(4), 0.0), lift(0.1)}, {4}},
-        RecognizerCase{"GradualLandingAndRelease",
-                       {frame(centre(1), 0.0), frame(centre(2), 0.05), frame(centre(1), 0.1), lift(0.16)},
-                       {2}},
-        RecognizerCase{"FiveFingersOnce",
-                       {frame(centre(1), 0.0), frame(centre(5), 0.05), frame(centre(1), 0.1), lift(0.15)},
-                       {none}},
+        RecognizerCase{
+            "GradualLandingAndRelease",
+            {frame(centre(1), 0.0), frame(centre(2), 0.05), frame(centre(1), 0.1), lift(0.16)},
+            {2}},
+        RecognizerCase{
+            "FiveFingersOnce",
+            {frame(centre(1), 0.0), frame(centre(5), 0.05), frame(centre(1), 0.1), lift(0.15)},
+            {none}},
         RecognizerCase{"FiveFingersOnly", {frame(centre(5), 0.0), lift(0.1)}, {none}},
         // Movement against each contact's first position.
         RecognizerCase{"MovedBeyondRadius",
-                       {frame({at(1, 0.5)}, 0.0), frame({at(1, 0.6)}, 0.05), lift(0.1)}, {none}},
+                       {frame({at(1, 0.5)}, 0.0), frame({at(1, 0.6)}, 0.05), lift(0.1)},
+                       {none}},
         RecognizerCase{"ExactlyRadiusIsStill",
-                       {frame({at(1, 0.0)}, 0.0), frame({at(1, 0.045)}, 0.05), lift(0.1)}, {1}},
+                       {frame({at(1, 0.0)}, 0.0), frame({at(1, 0.045)}, 0.05), lift(0.1)},
+                       {1}},
         RecognizerCase{"JustBeyondRadius",
-                       {frame({at(1, 0.0)}, 0.0), frame({at(1, 0.0455)}, 0.05), lift(0.1)}, {none}},
+                       {frame({at(1, 0.0)}, 0.0), frame({at(1, 0.0455)}, 0.05), lift(0.1)},
+                       {none}},
         RecognizerCase{"DiagonalDistanceNotPerAxis", // 0.03 and 0.04 apart: 0.05 away
                        {frame({at(1, 0.5, 0.5)}, 0.0), frame({at(1, 0.53, 0.54)}, 0.05), lift(0.1)},
                        {none}},
@@ -135,23 +155,30 @@ INSTANTIATE_TEST_SUITE_P(
                         frame({at(1, 0.2), at(2, 0.8)}, 0.1), lift(0.15)},
                        {2}},
         // Clicks and scroll marks.
-        RecognizerCase{"ClickSuppressesOnlyItsSequence",
-                       {frame(centre(1), 0.0), click(), lift(0.1), frame(centre(1), 1.0), lift(1.1)},
-                       {none, 1}},
-        RecognizerCase{"ClickWhileIdleIsForgotten", {click(), frame(centre(1), 0.0), lift(0.1)}, {1}},
-        RecognizerCase{"ScrollWhileIdleVoidsTheNextSequenceOnly",
-                       {scroll(), frame(centre(1), 0.0), lift(0.1), frame(centre(1), 1.0), lift(1.1)},
-                       {none, 1}},
-        RecognizerCase{"ScrollDuringSequence",
-                       {frame(centre(1), 0.0), scroll(), lift(0.1)}, {none}},
+        RecognizerCase{
+            "ClickSuppressesOnlyItsSequence",
+            {frame(centre(1), 0.0), click(), lift(0.1), frame(centre(1), 1.0), lift(1.1)},
+            {none, 1}},
+        RecognizerCase{
+            "ClickWhileIdleIsForgotten", {click(), frame(centre(1), 0.0), lift(0.1)}, {1}},
+        RecognizerCase{
+            "ScrollWhileIdleVoidsTheNextSequenceOnly",
+            {scroll(), frame(centre(1), 0.0), lift(0.1), frame(centre(1), 1.0), lift(1.1)},
+            {none, 1}},
+        RecognizerCase{
+            "ScrollDuringSequence", {frame(centre(1), 0.0), scroll(), lift(0.1)}, {none}},
         // Resets.
-        RecognizerCase{"ResetAbandonsTheSequence",
-                       {frame(centre(1), 0.0), reset(), lift(0.1), frame(centre(1), 5.0), lift(5.1)},
-                       {none, 1}},
-        RecognizerCase{"AfterResetJudgedFromOwnFirstFrame", // 0.6 s from the first frame, 0.1 from the new one
-                       {frame(centre(1), 0.0), reset(), frame(centre(1), 0.5), lift(0.6)}, {1}},
+        RecognizerCase{
+            "ResetAbandonsTheSequence",
+            {frame(centre(1), 0.0), reset(), lift(0.1), frame(centre(1), 5.0), lift(5.1)},
+            {none, 1}},
+        RecognizerCase{
+            "AfterResetJudgedFromOwnFirstFrame", // 0.6 s from the first frame, 0.1 from the new one
+            {frame(centre(1), 0.0), reset(), frame(centre(1), 0.5), lift(0.6)},
+            {1}},
         RecognizerCase{"ResetClearsTooManyFingers",
-                       {frame(centre(5), 0.0), reset(), frame(centre(2), 0.5), lift(0.6)}, {2}},
+                       {frame(centre(5), 0.0), reset(), frame(centre(2), 0.5), lift(0.6)},
+                       {2}},
         // Independence of successive sequences.
         RecognizerCase{"MovedThenClean",
                        {frame({at(1, 0.5)}, 0.0), frame({at(1, 0.9)}, 0.05), lift(0.1),
@@ -178,12 +205,12 @@ void expectInitial(const GestureState& state) {
 
 TEST(RecognizerState, EveryEmptyFrameLeavesTheInitialState) {
     const std::vector<std::vector<Step>> endings = {
-        {frame(centre(2), 0.0), lift(0.1)},                               // a tap
-        {frame(centre(6), 0.0), lift(0.1)},                               // too many fingers
+        {frame(centre(2), 0.0), lift(0.1)},                              // a tap
+        {frame(centre(6), 0.0), lift(0.1)},                              // too many fingers
         {frame({at(1, 0.1)}, 0.0), frame({at(1, 0.9)}, 0.1), lift(0.2)}, // moved
-        {frame(centre(1), 0.0), click(), lift(0.1)},                      // clicked
-        {frame(centre(1), 0.0), lift(4.0)},                               // too long
-        {lift(0.0)},                                                      // nothing going on
+        {frame(centre(1), 0.0), click(), lift(0.1)},                     // clicked
+        {frame(centre(1), 0.0), lift(4.0)},                              // too long
+        {lift(0.0)},                                                     // nothing going on
     };
     for (const auto& steps : endings) {
         GestureState state;
@@ -236,7 +263,9 @@ struct DispatchCase {
     bool current;
 };
 
-void PrintTo(const DispatchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DispatchCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DispatchRuleTest : public ::testing::TestWithParam<DispatchCase> {};
 

@@ -23,31 +23,34 @@ TEST(KeyTable, KnownPositions) {
         std::uint16_t evdev;
     };
     for (const auto& p : {
-             Pair{0, KEY_A}, Pair{11, KEY_B}, Pair{8, KEY_C}, Pair{9, KEY_V}, Pair{7, KEY_X},
-             Pair{6, KEY_Z}, Pair{16, KEY_Y}, Pair{17, KEY_T}, Pair{12, KEY_Q}, Pair{46, KEY_M},
-             Pair{18, KEY_1}, Pair{22, KEY_6}, Pair{23, KEY_5}, Pair{29, KEY_0},
-             Pair{10, KEY_102ND}, Pair{50, KEY_GRAVE}, Pair{33, KEY_LEFTBRACE},
-             Pair{30, KEY_RIGHTBRACE}, Pair{39, KEY_APOSTROPHE}, Pair{42, KEY_BACKSLASH},
-             Pair{47, KEY_DOT}, Pair{44, KEY_SLASH}, Pair{24, KEY_EQUAL}, Pair{27, KEY_MINUS},
-             Pair{36, KEY_ENTER}, Pair{48, KEY_TAB}, Pair{49, KEY_SPACE}, Pair{51, KEY_BACKSPACE},
-             Pair{53, KEY_ESC}, Pair{117, KEY_DELETE}, Pair{114, KEY_INSERT},
-             Pair{115, KEY_HOME}, Pair{119, KEY_END}, Pair{116, KEY_PAGEUP},
-             Pair{121, KEY_PAGEDOWN}, Pair{123, KEY_LEFT}, Pair{124, KEY_RIGHT},
-             Pair{125, KEY_DOWN}, Pair{126, KEY_UP},
-             Pair{54, KEY_RIGHTMETA}, Pair{55, KEY_LEFTMETA}, Pair{56, KEY_LEFTSHIFT},
-             Pair{57, KEY_CAPSLOCK}, Pair{58, KEY_LEFTALT}, Pair{59, KEY_LEFTCTRL},
-             Pair{60, KEY_RIGHTSHIFT}, Pair{61, KEY_RIGHTALT}, Pair{62, KEY_RIGHTCTRL},
-             Pair{63, KEY_FN},
-             Pair{65, KEY_KPDOT}, Pair{67, KEY_KPASTERISK}, Pair{69, KEY_KPPLUS},
-             Pair{71, KEY_NUMLOCK}, Pair{75, KEY_KPSLASH}, Pair{76, KEY_KPENTER},
-             Pair{78, KEY_KPMINUS}, Pair{81, KEY_KPEQUAL}, Pair{82, KEY_KP0}, Pair{89, KEY_KP7},
-             Pair{91, KEY_KP8}, Pair{92, KEY_KP9},
-             Pair{72, KEY_VOLUMEUP}, Pair{73, KEY_VOLUMEDOWN}, Pair{74, KEY_MUTE},
-             Pair{122, KEY_F1}, Pair{120, KEY_F2}, Pair{99, KEY_F3}, Pair{118, KEY_F4},
-             Pair{96, KEY_F5}, Pair{97, KEY_F6}, Pair{98, KEY_F7}, Pair{100, KEY_F8},
-             Pair{101, KEY_F9}, Pair{109, KEY_F10}, Pair{103, KEY_F11}, Pair{111, KEY_F12},
-             Pair{105, KEY_F13}, Pair{107, KEY_F14}, Pair{113, KEY_F15}, Pair{106, KEY_F16},
-             Pair{64, KEY_F17}, Pair{79, KEY_F18}, Pair{80, KEY_F19}, Pair{90, KEY_F20},
+             Pair{0, KEY_A},           Pair{11, KEY_B},         Pair{8, KEY_C},
+             Pair{9, KEY_V},           Pair{7, KEY_X},          Pair{6, KEY_Z},
+             Pair{16, KEY_Y},          Pair{17, KEY_T},         Pair{12, KEY_Q},
+             Pair{46, KEY_M},          Pair{18, KEY_1},         Pair{22, KEY_6},
+             Pair{23, KEY_5},          Pair{29, KEY_0},         Pair{10, KEY_102ND},
+             Pair{50, KEY_GRAVE},      Pair{33, KEY_LEFTBRACE}, Pair{30, KEY_RIGHTBRACE},
+             Pair{39, KEY_APOSTROPHE}, Pair{42, KEY_BACKSLASH}, Pair{47, KEY_DOT},
+             Pair{44, KEY_SLASH},      Pair{24, KEY_EQUAL},     Pair{27, KEY_MINUS},
+             Pair{36, KEY_ENTER},      Pair{48, KEY_TAB},       Pair{49, KEY_SPACE},
+             Pair{51, KEY_BACKSPACE},  Pair{53, KEY_ESC},       Pair{117, KEY_DELETE},
+             Pair{114, KEY_INSERT},    Pair{115, KEY_HOME},     Pair{119, KEY_END},
+             Pair{116, KEY_PAGEUP},    Pair{121, KEY_PAGEDOWN}, Pair{123, KEY_LEFT},
+             Pair{124, KEY_RIGHT},     Pair{125, KEY_DOWN},     Pair{126, KEY_UP},
+             Pair{54, KEY_RIGHTMETA},  Pair{55, KEY_LEFTMETA},  Pair{56, KEY_LEFTSHIFT},
+             Pair{57, KEY_CAPSLOCK},   Pair{58, KEY_LEFTALT},   Pair{59, KEY_LEFTCTRL},
+             Pair{60, KEY_RIGHTSHIFT}, Pair{61, KEY_RIGHTALT},  Pair{62, KEY_RIGHTCTRL},
+             Pair{63, KEY_FN},         Pair{65, KEY_KPDOT},     Pair{67, KEY_KPASTERISK},
+             Pair{69, KEY_KPPLUS},     Pair{71, KEY_NUMLOCK},   Pair{75, KEY_KPSLASH},
+             Pair{76, KEY_KPENTER},    Pair{78, KEY_KPMINUS},   Pair{81, KEY_KPEQUAL},
+             Pair{82, KEY_KP0},        Pair{89, KEY_KP7},       Pair{91, KEY_KP8},
+             Pair{92, KEY_KP9},        Pair{72, KEY_VOLUMEUP},  Pair{73, KEY_VOLUMEDOWN},
+             Pair{74, KEY_MUTE},       Pair{122, KEY_F1},       Pair{120, KEY_F2},
+             Pair{99, KEY_F3},         Pair{118, KEY_F4},       Pair{96, KEY_F5},
+             Pair{97, KEY_F6},         Pair{98, KEY_F7},        Pair{100, KEY_F8},
+             Pair{101, KEY_F9},        Pair{109, KEY_F10},      Pair{103, KEY_F11},
+             Pair{111, KEY_F12},       Pair{105, KEY_F13},      Pair{107, KEY_F14},
+             Pair{113, KEY_F15},       Pair{106, KEY_F16},      Pair{64, KEY_F17},
+             Pair{79, KEY_F18},        Pair{80, KEY_F19},       Pair{90, KEY_F20},
          }) {
         EXPECT_EQ(evdevKeyForMac(p.mac), p.evdev) << "mac " << p.mac;
         EXPECT_EQ(macKeyForEvdev(p.evdev), p.mac) << "evdev " << p.evdev;
@@ -79,10 +82,12 @@ TEST(KeyTable, EveryEntryRoundTripsBothWays) {
 }
 
 TEST(KeyTable, CodesWithoutAKey) {
-    for (const std::uint16_t mac : std::initializer_list<std::uint16_t>{52, 66, 68, 70, 77, 102, 104, 108, 110, 112, 127, 128, 65535}) {
+    for (const std::uint16_t mac : std::initializer_list<std::uint16_t>{
+             52, 66, 68, 70, 77, 102, 104, 108, 110, 112, 127, 128, 65535}) {
         EXPECT_EQ(evdevKeyForMac(mac), std::nullopt) << mac;
     }
-    for (const std::uint16_t evdev : std::initializer_list<std::uint16_t>{KEY_RESERVED, BTN_LEFT, KEY_POWER, KEY_MAX}) {
+    for (const std::uint16_t evdev :
+         std::initializer_list<std::uint16_t>{KEY_RESERVED, BTN_LEFT, KEY_POWER, KEY_MAX}) {
         EXPECT_EQ(macKeyForEvdev(evdev), std::nullopt) << evdev;
     }
 }

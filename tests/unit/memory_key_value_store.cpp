@@ -69,6 +69,8 @@ std::unique_ptr<KeyValueStore> MemoryKeyValueSuites::open(const std::string& nam
     return std::make_unique<MemoryKeyValueStore>(domain);
 }
 
-void MemoryKeyValueSuites::remove(const std::string& name) { domains.erase(name); }
+void MemoryKeyValueSuites::remove(const std::string& name) {
+    domains.erase(name);
+}
 
 } // namespace qb::unit

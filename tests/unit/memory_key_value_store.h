@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Key-value domains held in memory, for the store tests and the store fuzz target. Values keep their kind (bytes, text,
-// integer) the way the real settings file does, so reading bytes where text was written gives
-// nothing. Writes can be made to fail per key, and every write is counted.
+// Key-value domains held in memory, for the store tests and the store fuzz target. Values keep
+// their kind (bytes, text, integer) the way the real settings file does, so reading bytes where
+// text was written gives nothing. Writes can be made to fail per key, and every write is counted.
 #pragma once
 
 #include <cstdint>

@@ -112,7 +112,9 @@ struct UnusableCase {
     std::string bytes;
 };
 
-void PrintTo(const UnusableCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UnusableCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UnusableListTest : public ProfileStoreTest,
                          public ::testing::WithParamInterface<UnusableCase> {};
@@ -146,12 +148,13 @@ INSTANTIATE_TEST_SUITE_P(
         UnusableCase{"NotJson", "this is not json"},
         UnusableCase{"Truncated", "[" + profileText(idA, "Work").substr(0, 30)},
         UnusableCase{"TrailingGarbage", "[" + profileText(idA, "Work") + "]]"},
-        UnusableCase{"EmptyArray", "[]"},
-        UnusableCase{"ObjectNotArray", profileText(idA, "Work")},
+        UnusableCase{"EmptyArray", "[]"}, UnusableCase{"ObjectNotArray", profileText(idA, "Work")},
         UnusableCase{"NullElement", "[null]"},
         UnusableCase{"OneBadElement",
-                     "[" + profileText(idA, "Work") + R"(,{"id":"nope","name":"x","actions":[],"shortcuts":[]}])"},
-        UnusableCase{"RepeatedId", "[" + profileText(idA, "Work") + "," + profileText(idA, "Play") + "]"},
+                     "[" + profileText(idA, "Work") +
+                         R"(,{"id":"nope","name":"x","actions":[],"shortcuts":[]}])"},
+        UnusableCase{"RepeatedId",
+                     "[" + profileText(idA, "Work") + "," + profileText(idA, "Play") + "]"},
         UnusableCase{"RepeatedIdInOtherCase",
                      "[" + profileText(idA, "Work") + "," +
                          profileText("0f0f0f0f-1111-4222-8333-444455556666", "Play") + "]"},
@@ -170,8 +173,8 @@ TEST_F(ProfileStoreTest, ANewUnreadableListReplacesAnOlderCopy) {
 
 TEST_F(ProfileStoreTest, NoCopyWithoutBytes) {
     for (const auto& prepare : std::vector<std::function<void()>>{
-             [] {},                                                       // key absent
-             [&] { defaults.writeBytes(storeKey::profiles, ""); },        // nothing to keep
+             [] {},                                                // key absent
+             [&] { defaults.writeBytes(storeKey::profiles, ""); }, // nothing to keep
          }) {
         defaults.domain().values.clear();
         defaults.writeBytes(storeKey::unreadable, "kept from before");
@@ -240,10 +243,8 @@ TEST_F(ProfileStoreTest, ChoosesTheActiveProfile) {
         Uuid expected;
     };
     for (const auto& c : {
-             Case{second.id.text(), second.id},
-             Case{lower, second.id}, // either case is read
-             Case{std::nullopt, first.id},
-             Case{"not a uuid", first.id},
+             Case{second.id.text(), second.id}, Case{lower, second.id}, // either case is read
+             Case{std::nullopt, first.id}, Case{"not a uuid", first.id},
              Case{Uuid::random().text(), first.id}, // names no stored profile
          }) {
         defaults.domain().values.clear();
@@ -396,11 +397,11 @@ TEST(ProfileSelfTestDeathTest, WorksInAFreshlyNamedDomain) {
                 std::string removed;
             } suites;
             qb::profileTests(suites);
-            const bool ok = suites.domains.size() == 1 &&
-                            suites.removed == suites.domains.begin()->first &&
-                            suites.removed.rfind("Quillbrook.tests.", 0) == 0 &&
-                            Uuid::parse(suites.removed.substr(17)).has_value() &&
-                            suites.removed.substr(17) == Uuid::parse(suites.removed.substr(17))->text();
+            const bool ok =
+                suites.domains.size() == 1 && suites.removed == suites.domains.begin()->first &&
+                suites.removed.rfind("Quillbrook.tests.", 0) == 0 &&
+                Uuid::parse(suites.removed.substr(17)).has_value() &&
+                suites.removed.substr(17) == Uuid::parse(suites.removed.substr(17))->text();
             std::exit(ok ? 0 : 3);
         },
         ::testing::ExitedWithCode(0), "");

@@ -50,7 +50,9 @@ struct SanitizeCase {
     Shortcuts expectedShortcuts;
 };
 
-void PrintTo(const SanitizeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SanitizeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SanitizeTest : public ::testing::TestWithParam<SanitizeCase> {};
 
@@ -73,31 +75,46 @@ TEST_P(SanitizeTest, GivesTheCanonicalShapeAndIsIdempotent) {
 constexpr auto int64Max = std::numeric_limits<std::int64_t>::max();
 constexpr auto int64Min = std::numeric_limits<std::int64_t>::min();
 
-INSTANTIATE_TEST_SUITE_P(
-    Profiles, SanitizeTest,
-    ::testing::Values(
-        SanitizeCase{"ShortListsPadded", {3}, {}, {3, 0, 0, 0, 0, 0, 0, 0}, eightEmpty},
-        SanitizeCase{"LongListsCut", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, withShortcut(9, commandB, 10),
-                     {1, 2, 3, 4, 5, 6, 7, 8}, eightEmpty},
-        SanitizeCase{"CodesOutsideCatalogue", {15, -1, int64Max, int64Min, 0, 13, 12, 1},
-                     eightEmpty, {0, 0, 0, 0, 0, 13, 12, 1}, eightEmpty},
-        SanitizeCase{"CustomNeedsAShortcut", {14, 14, 0, 0, 0, 0, 0, 0},
-                     withShortcut(0, commandB), {14, 0, 0, 0, 0, 0, 0, 0},
-                     withShortcut(0, commandB)},
-        SanitizeCase{"CustomWithInvalidShortcutLosesBoth", {0, 0, 14, 0, 0, 0, 0, 14},
-                     [] {
-                         auto s = withShortcut(2, badKey);
-                         s[7] = noLabel;
-                         return s;
-                     }(),
-                     eightZeros, eightEmpty},
-        SanitizeCase{"ValidShortcutStaysUnderAnotherAction", {5, 0, 0, 0, 0, 0, 0, 0},
-                     withShortcut(0, commandB), {5, 0, 0, 0, 0, 0, 0, 0}, withShortcut(0, commandB)},
-        SanitizeCase{"ForeignFlagBitsMakeAShortcutInvalid", {14},
-                     Shortcuts{SavedShortcut::fromStored(11, 0x110000, "⌘B")}, eightZeros,
-                     eightEmpty},
-        SanitizeCase{"EmptyLists", {}, {}, eightZeros, eightEmpty}),
-    [](const auto& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Profiles, SanitizeTest,
+                         ::testing::Values(
+                             SanitizeCase{
+                                 "ShortListsPadded", {3}, {}, {3, 0, 0, 0, 0, 0, 0, 0}, eightEmpty},
+                             SanitizeCase{"LongListsCut",
+                                          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+                                          withShortcut(9, commandB, 10),
+                                          {1, 2, 3, 4, 5, 6, 7, 8},
+                                          eightEmpty},
+                             SanitizeCase{"CodesOutsideCatalogue",
+                                          {15, -1, int64Max, int64Min, 0, 13, 12, 1},
+                                          eightEmpty,
+                                          {0, 0, 0, 0, 0, 13, 12, 1},
+                                          eightEmpty},
+                             SanitizeCase{"CustomNeedsAShortcut",
+                                          {14, 14, 0, 0, 0, 0, 0, 0},
+                                          withShortcut(0, commandB),
+                                          {14, 0, 0, 0, 0, 0, 0, 0},
+                                          withShortcut(0, commandB)},
+                             SanitizeCase{"CustomWithInvalidShortcutLosesBoth",
+                                          {0, 0, 14, 0, 0, 0, 0, 14},
+                                          [] {
+                                              auto s = withShortcut(2, badKey);
+                                              s[7] = noLabel;
+                                              return s;
+                                          }(),
+                                          eightZeros,
+                                          eightEmpty},
+                             SanitizeCase{"ValidShortcutStaysUnderAnotherAction",
+                                          {5, 0, 0, 0, 0, 0, 0, 0},
+                                          withShortcut(0, commandB),
+                                          {5, 0, 0, 0, 0, 0, 0, 0},
+                                          withShortcut(0, commandB)},
+                             SanitizeCase{"ForeignFlagBitsMakeAShortcutInvalid",
+                                          {14},
+                                          Shortcuts{SavedShortcut::fromStored(11, 0x110000, "⌘B")},
+                                          eightZeros,
+                                          eightEmpty},
+                             SanitizeCase{"EmptyLists", {}, {}, eightZeros, eightEmpty}),
+                         [](const auto& param) { return param.param.name; });
 
 TEST(WorkProfileJson, EncodesTheDocumentedObject) {
     WorkProfile profile("Default", {0, 0, 14, 0, 0, 0, 0, 0}, withShortcut(2, commandB));
@@ -122,7 +139,9 @@ struct ProfileDecodeCase {
     bool decodes;
 };
 
-void PrintTo(const ProfileDecodeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ProfileDecodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ProfileDecodeTest : public ::testing::TestWithParam<ProfileDecodeCase> {};
 
@@ -151,18 +170,21 @@ INSTANTIATE_TEST_SUITE_P(
     Objects, ProfileDecodeTest,
     ::testing::Values(
         ProfileDecodeCase{"Complete", profileWith("name", R"("P")"), true},
-        ProfileDecodeCase{"LowerCaseId", profileWith("id", R"("0f0f0f0f-1111-4222-8333-444455556666")"), true},
+        ProfileDecodeCase{"LowerCaseId",
+                          profileWith("id", R"("0f0f0f0f-1111-4222-8333-444455556666")"), true},
         ProfileDecodeCase{"ExtraKeyIgnored", profileWith("colour", R"("blue")"), true},
         ProfileDecodeCase{"EmptyArrays", profileWith("actions", "[]"), true},
         ProfileDecodeCase{"AllNullShortcuts", profileWith("shortcuts", "[null,null,null]"), true},
         ProfileDecodeCase{"ExtremeSignedCodes",
-                          profileWith("actions", "[9223372036854775807,-9223372036854775808]"), true},
+                          profileWith("actions", "[9223372036854775807,-9223372036854775808]"),
+                          true},
         ProfileDecodeCase{"MissingId", profileWith("id", ""), false},
         ProfileDecodeCase{"MissingName", profileWith("name", ""), false},
         ProfileDecodeCase{"MissingActions", profileWith("actions", ""), false},
         ProfileDecodeCase{"MissingShortcuts", profileWith("shortcuts", ""), false},
         ProfileDecodeCase{"IdNotAUuid", profileWith("id", R"("default")"), false},
-        ProfileDecodeCase{"IdWithBraces", profileWith("id", R"("{0F0F0F0F-1111-4222-8333-444455556666}")"), false},
+        ProfileDecodeCase{"IdWithBraces",
+                          profileWith("id", R"("{0F0F0F0F-1111-4222-8333-444455556666}")"), false},
         ProfileDecodeCase{"IdNumber", profileWith("id", "7"), false},
         ProfileDecodeCase{"NameNull", profileWith("name", "null"), false},
         ProfileDecodeCase{"NameNumber", profileWith("name", "1"), false},
@@ -171,11 +193,15 @@ INSTANTIATE_TEST_SUITE_P(
         ProfileDecodeCase{"ActionString", profileWith("actions", R"([0,"3"])"), false},
         ProfileDecodeCase{"ActionFloat", profileWith("actions", "[0,1.0]"), false},
         ProfileDecodeCase{"ActionBoolean", profileWith("actions", "[true]"), false},
-        ProfileDecodeCase{"ActionBeyondSigned64", profileWith("actions", "[9223372036854775808]"), false},
+        ProfileDecodeCase{"ActionBeyondSigned64", profileWith("actions", "[9223372036854775808]"),
+                          false},
         ProfileDecodeCase{"ShortcutsNull", profileWith("shortcuts", "null"), false},
         ProfileDecodeCase{"ShortcutNumber", profileWith("shortcuts", "[0]"), false},
-        ProfileDecodeCase{"ShortcutFailing", profileWith("shortcuts", R"([{"keyCode":70000,"flags":0,"label":"x"}])"), false},
-        ProfileDecodeCase{"NotAnObject", R"(["0F0F0F0F-1111-4222-8333-444455556666","P",[],[]])", false}),
+        ProfileDecodeCase{"ShortcutFailing",
+                          profileWith("shortcuts", R"([{"keyCode":70000,"flags":0,"label":"x"}])"),
+                          false},
+        ProfileDecodeCase{"NotAnObject", R"(["0F0F0F0F-1111-4222-8333-444455556666","P",[],[]])",
+                          false}),
     [](const auto& param) { return param.param.name; });
 
 TEST(WorkProfileJson, DecodingKeepsValuesAsStored) {

@@ -8,6 +8,8 @@
 
 namespace qb::unit {
 
-inline void joinStandardOutputToError() { ::dup2(STDERR_FILENO, STDOUT_FILENO); }
+inline void joinStandardOutputToError() {
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+}
 
 } // namespace qb::unit

@@ -13,7 +13,9 @@ namespace {
 namespace m = qb::modifier;
 
 // Names as a translation would give them, marked so the test sees which key was asked for.
-std::string keyName(const char* key) { return std::string("<") + key + ">"; }
+std::string keyName(const char* key) {
+    return std::string("<") + key + ">";
+}
 
 // Upper case by the default mapping for what the cases use: ASCII letters and ß (-> SS).
 std::string upper(const std::string& text) {
@@ -60,39 +62,29 @@ INSTANTIATE_TEST_SUITE_P(
         LabelCase{11, m::command, "b", "⌘B"},
         LabelCase{40, m::control | m::option | m::shift | m::command, "k", "⌃⌥⇧⌘K"},
         LabelCase{40, m::command | m::shift | m::option | m::control | 0x1FF, "k", "⌃⌥⇧⌘K"},
-        LabelCase{0, m::option, "a", "⌥A"},
-        LabelCase{0, m::control | m::shift, "a", "⌃⇧A"},
+        LabelCase{0, m::option, "a", "⌥A"}, LabelCase{0, m::control | m::shift, "a", "⌃⇧A"},
         LabelCase{0, m::capsLock | m::option, "a", "⌥A"}, // caps lock never shows
         LabelCase{11, m::capsLock | m::command, "b", "⌘B"},
         LabelCase{123, m::shift | m::function, arrowChar, "⇧←"}, // function stored, not shown
         // Function keys.
-        LabelCase{96, 0, f5Char, "F5"},
-        LabelCase{111, m::command, std::nullopt, "⌘F12"},
-        LabelCase{122, 0, std::nullopt, "F1"},
-        LabelCase{90, 0, std::nullopt, "F20"},
+        LabelCase{96, 0, f5Char, "F5"}, LabelCase{111, m::command, std::nullopt, "⌘F12"},
+        LabelCase{122, 0, std::nullopt, "F1"}, LabelCase{90, 0, std::nullopt, "F20"},
         LabelCase{64, m::function, std::nullopt, "F17"},
         // Named keys, localized or drawn.
         LabelCase{36, 0, "\r", "<key.return>"},
         LabelCase{76, 0, "\x03", "<key.return>"}, // keypad enter
-        LabelCase{49, m::command, " ", "⌘<key.space>"},
-        LabelCase{48, 0, "\t", "<key.tab>"},
-        LabelCase{51, 0, "\x7F", "<key.delete>"},
-        LabelCase{53, 0, "\x1B", "<key.escape>"},
+        LabelCase{49, m::command, " ", "⌘<key.space>"}, LabelCase{48, 0, "\t", "<key.tab>"},
+        LabelCase{51, 0, "\x7F", "<key.delete>"}, LabelCase{53, 0, "\x1B", "<key.escape>"},
         LabelCase{117, 0, std::nullopt, "<key.forwarddelete>"},
-        LabelCase{124, 0, std::nullopt, "→"},
-        LabelCase{125, 0, std::nullopt, "↓"},
-        LabelCase{126, 0, std::nullopt, "↑"},
-        LabelCase{115, 0, std::nullopt, "↖"},
-        LabelCase{119, 0, std::nullopt, "↘"},
-        LabelCase{116, 0, std::nullopt, "⇞"},
+        LabelCase{124, 0, std::nullopt, "→"}, LabelCase{125, 0, std::nullopt, "↓"},
+        LabelCase{126, 0, std::nullopt, "↑"}, LabelCase{115, 0, std::nullopt, "↖"},
+        LabelCase{119, 0, std::nullopt, "↘"}, LabelCase{116, 0, std::nullopt, "⇞"},
         LabelCase{121, 0, std::nullopt, "⇟"},
         // Characters, upper-cased by the callback.
-        LabelCase{27, 0, "ß", "SS"},
-        LabelCase{41, m::shift, ";", "⇧;"},
+        LabelCase{27, 0, "ß", "SS"}, LabelCase{41, m::shift, ";", "⇧;"},
         LabelCase{0, 0, "", ""}, // nothing to show: the store will refuse the empty label
         // No characters at all.
-        LabelCase{93, 0, std::nullopt, "#93"},
-        LabelCase{127, m::command, std::nullopt, "⌘#127"}),
+        LabelCase{93, 0, std::nullopt, "#93"}, LabelCase{127, m::command, std::nullopt, "⌘#127"}),
     [](const auto& param) {
         return "Key" + std::to_string(param.param.keyCode) + "Case" + std::to_string(param.index);
     });

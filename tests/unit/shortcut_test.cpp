@@ -129,7 +129,8 @@ TEST(SavedShortcutJson, DecodesStrictly) {
 
 TEST(SavedShortcutJson, AcceptsSignedIntegerKindsBuiltInMemory) {
     // A value built in code (not parsed) is a signed integer even when it is not negative.
-    const json object{{"keyCode", std::int64_t{11}}, {"flags", std::int64_t{0x100000}}, {"label", "⌘B"}};
+    const json object{
+        {"keyCode", std::int64_t{11}}, {"flags", std::int64_t{0x100000}}, {"label", "⌘B"}};
     ASSERT_TRUE(object["keyCode"].is_number_integer() && !object["keyCode"].is_number_unsigned());
     EXPECT_EQ(qb::shortcutFromJson(object), SavedShortcut(11, modifier::command, "⌘B"));
 }

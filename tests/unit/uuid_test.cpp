@@ -42,8 +42,8 @@ TEST(Uuid, ParseAcceptsEitherCase) {
 TEST(Uuid, ParseIsStrict) {
     for (const char* text : {
              "",
-             "0F0F0F0F-1111-4222-8333-44445555666",   // one digit short
-             "0F0F0F0F-1111-4222-8333-4444555566667", // one digit long
+             "0F0F0F0F-1111-4222-8333-44445555666",    // one digit short
+             "0F0F0F0F-1111-4222-8333-4444555566667",  // one digit long
              "0F0F0F0F11114222833344445555666600000",  // no hyphens, same length
              "0F0F0F0F1111-4222-8333-4444555566660-",  // hyphens moved
              "0F0F0F0F-1111-4222-8333_444455556666",   // another separator

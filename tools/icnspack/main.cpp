@@ -5,6 +5,12 @@
 //
 //   icnspack icns <svg> <out.icns> [<type>:<size> ...]   (default: the seven standard chunks)
 //   icnspack png <svg> <out-root> <name> <size> ...      (<out-root>/<n>x<n>/apps/<name>.png)
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QDir>
@@ -16,12 +22,6 @@
 #include <QStringList>
 #include <QSvgRenderer>
 #include <QtEndian>
-
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <optional>
-#include <vector>
 
 namespace {
 
@@ -104,10 +104,11 @@ std::vector<Chunk> parseChunks(const QStringList& requests) {
         const QStringList parts = request.split(u':');
         const std::optional<int> size = parts.size() == 2 ? parseSize(parts[1]) : std::nullopt;
         const QByteArray type = parts[0].toLatin1();
-        const bool printable = std::all_of(type.begin(), type.end(),
-                                           [](char c) { return c > ' ' && c <= '~'; });
+        const bool printable =
+            std::all_of(type.begin(), type.end(), [](char c) { return c > ' ' && c <= '~'; });
         if (!size || type.size() != 4 || !printable) {
-            fail(QStringLiteral("bad chunk \"%1\" (want <type>:<size>, e.g. ic10:1024)").arg(request));
+            fail(QStringLiteral("bad chunk \"%1\" (want <type>:<size>, e.g. ic10:1024)")
+                     .arg(request));
         }
         chunks.push_back({type, *size});
     }

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "bridge_vm_support.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 namespace qb::vmtest::bridge {
 
@@ -27,8 +27,7 @@ std::atomic<Answer> tapAnswer{Answer::pass};
 
 } // namespace
 
-void Frames::client(std::int32_t count, const std::int32_t* ids, const float* xs,
-                    const float* ys) {
+void Frames::client(std::int32_t count, const std::int32_t* ids, const float* xs, const float* ys) {
     ContactFrame frame;
     for (std::int32_t i = 0; i < count; ++i) {
         const auto k = static_cast<std::size_t>(i);
@@ -82,7 +81,9 @@ std::size_t Frames::received() {
     return frameCount;
 }
 
-void Tap::answer(Answer a) { tapAnswer = a; }
+void Tap::answer(Answer a) {
+    tapAnswer = a;
+}
 
 TapHandler Tap::handler() {
     return [](std::uint32_t type, TapEvent& event) {
@@ -151,7 +152,9 @@ MainThreadStall::MainThreadStall() : state_(std::make_shared<State>()) {
     state_->changed.wait_for(lock, std::chrono::seconds(5), [&] { return state_->stalled; });
 }
 
-MainThreadStall::~MainThreadStall() { release(); }
+MainThreadStall::~MainThreadStall() {
+    release();
+}
 
 void MainThreadStall::release() {
     {
@@ -195,7 +198,8 @@ int runTestsBesideEventLoop(int argc, char** argv) {
             }
             result = 77;
         }
-        QMetaObject::invokeMethod(&app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     });
     QCoreApplication::exec();
     tests.join();

@@ -5,12 +5,6 @@
 // bridge is called on the main thread through onMain().
 #pragma once
 
-#include "vmtest/on_main.h"
-#include "grab_tap.h"
-
-#include <QCoreApplication>
-#include <QMetaObject>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -21,6 +15,11 @@
 #include <optional>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include "grab_tap.h"
+#include "vmtest/on_main.h"
 #include "vmtest/vm_env.h"
 
 namespace qb::vmtest::bridge {

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A process that connects the sensor, switches the tap on and waits to be killed: prints
 // "grabbed" once the tap is on, or "failed <status>".
-#include "bridge.h"
-#include "grab_tap.h"
+#include <cstdio>
 
 #include <QCoreApplication>
 
-#include <cstdio>
+#include "bridge.h"
+#include "grab_tap.h"
 
 namespace {
 void ignoreFrames(std::int32_t, const std::int32_t*, const float*, const float*) {}

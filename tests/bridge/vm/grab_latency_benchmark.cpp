@@ -4,14 +4,6 @@
 // mouse's own node without the tap. Kernel timestamps on CLOCK_MONOTONIC, p50 and p99 over
 // 2,000 reports each. Prints figures; under TCG everything runs 15-20 times slower than on
 // real hardware, so compare the two lines of one run, not runs on different machines.
-#include "bridge.h"
-#include "grab_tap.h"
-
-#include <QCoreApplication>
-
-#include <libevdev/libevdev.h>
-#include <linux/input.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -19,6 +11,13 @@
 #include <string>
 #include <vector>
 
+#include <libevdev/libevdev.h>
+#include <linux/input.h>
+
+#include <QCoreApplication>
+
+#include "bridge.h"
+#include "grab_tap.h"
 #include "vmtest/evdev_reader.h"
 #include "vmtest/uhid_mouse.h"
 

@@ -2,17 +2,16 @@
 // `quillbrook --probe` in the VM: no mouse, each of the three mice, and a mouse whose node an
 // ordinary user may not open. The expected texts come from the program's English
 // translations, so a reworded message does not break the test.
-#include "bridge.h"
+#include <chrono>
+#include <cstdio>
+#include <string>
 
 #include <QString>
 #include <QTranslator>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
-#include <string>
-
+#include "bridge.h"
 #include "vmtest/uhid_mouse.h"
 #include "vmtest/vm_gtest.h"
 
@@ -94,8 +93,8 @@ TEST_F(Probe, ANodeTheUserMayNotOpenIsBlocked) {
     const int bridgeStatus = runAsTestUser([] {
         const std::int32_t connected =
             QBStart([](std::int32_t, const std::int32_t*, const float*, const float*) {});
-        const bool ok = connected == 0 && std::string(QBStatus()) == "sensor.blocked" &&
-                        QBStatusError() == 13;
+        const bool ok =
+            connected == 0 && std::string(QBStatus()) == "sensor.blocked" && QBStatusError() == 13;
         QBStop();
         return ok ? 0 : 1;
     });

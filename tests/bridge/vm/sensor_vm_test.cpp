@@ -1,12 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sensor against the real hid-magicmouse driver: device choice, contact frames, recovery
 // from a buffer overflow, and the program's own output device read back through evdev.
-#include "bridge.h"
-#include "output.h"
-
-#include "bridge_vm_support.h"
-
-#include "actions.h"
+#include <string>
+#include <vector>
 
 #include <libevdev/libevdev.h>
 #include <linux/input.h>
@@ -14,9 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
+#include "actions.h"
+#include "bridge.h"
+#include "bridge_vm_support.h"
+#include "output.h"
 #include "vmtest/evdev_reader.h"
 #include "vmtest/uhid_mouse.h"
 #include "vmtest/vm_gtest.h"
@@ -44,9 +41,13 @@ protected:
         QB_VM_REQUIRE_MAGIC_MOUSE();
         Frames::clear();
     }
-    void TearDown() override { onMain([] { QBStop(); }); }
+    void TearDown() override {
+        onMain([] { QBStop(); });
+    }
 
-    static std::int32_t start() { return onMain([] { return QBStart(&Frames::client); }); }
+    static std::int32_t start() {
+        return onMain([] { return QBStart(&Frames::client); });
+    }
     static std::vector<std::int32_t> ids(const ContactFrame& frame) {
         std::vector<std::int32_t> out;
         for (const auto& c : frame) {

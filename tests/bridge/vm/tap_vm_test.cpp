@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The click tap against the real driver: the grab, the clone, the handler's three answers,
 // and the ways the tap ends by itself (unplug, a stalled main thread, a killed process).
-#include "bridge.h"
-#include "grab_tap.h"
-
-#include "bridge_vm_support.h"
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <libevdev/libevdev.h>
 #include <linux/input.h>
@@ -15,12 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <string>
-#include <thread>
-#include <vector>
-
+#include "bridge.h"
+#include "bridge_vm_support.h"
+#include "grab_tap.h"
 #include "vmtest/evdev_reader.h"
 #include "vmtest/uhid_mouse.h"
 #include "vmtest/vm_gtest.h"

@@ -14,16 +14,6 @@
 // and at the end of every sequence (all buttons let go, fingers lifted, time run out): every
 // button or key down the program put out, on its own device or on the mouse's clone, has its
 // up. A failing seed is shrunk to a minimal sequence of steps, which is printed.
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDialog>
-#include <QLineEdit>
-#include <QSignalBlocker>
-#include <QTimer>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -36,6 +26,16 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include <gtest/gtest.h>
 
 #include "actions.h"
 #include "controller_fixture.h"
@@ -51,34 +51,73 @@ const SavedShortcut commandB(11, modifier::command, "⌘B");
 const SavedShortcut controlShiftC(8, modifier::control | modifier::shift, "⌃⇧C");
 
 enum class Op {
-    frame, lift, tap, press, release, drag, scroll, pause, checkbox, selectProfile, editSlot,
-    becomeActive, resignActive, frontmost, recorderDialog, namingDialog, customWithoutShortcut,
-    tapTimeout, mouseVanished, wake, advance,
+    frame,
+    lift,
+    tap,
+    press,
+    release,
+    drag,
+    scroll,
+    pause,
+    checkbox,
+    selectProfile,
+    editSlot,
+    becomeActive,
+    resignActive,
+    frontmost,
+    recorderDialog,
+    namingDialog,
+    customWithoutShortcut,
+    tapTimeout,
+    mouseVanished,
+    wake,
+    advance,
 };
 
 const char* opName(Op op) {
     switch (op) {
-    case Op::frame: return "frame";
-    case Op::lift: return "lift";
-    case Op::tap: return "tap";
-    case Op::press: return "press";
-    case Op::release: return "release";
-    case Op::drag: return "drag";
-    case Op::scroll: return "scroll";
-    case Op::pause: return "pause";
-    case Op::checkbox: return "checkbox";
-    case Op::selectProfile: return "select-profile";
-    case Op::editSlot: return "edit-slot";
-    case Op::becomeActive: return "become-active";
-    case Op::resignActive: return "resign-active";
-    case Op::frontmost: return "frontmost";
-    case Op::recorderDialog: return "recorder-dialog";
-    case Op::namingDialog: return "naming-dialog";
-    case Op::customWithoutShortcut: return "custom-without-shortcut";
-    case Op::tapTimeout: return "tap-timeout";
-    case Op::mouseVanished: return "mouse-vanished";
-    case Op::wake: return "wake";
-    case Op::advance: return "advance";
+    case Op::frame:
+        return "frame";
+    case Op::lift:
+        return "lift";
+    case Op::tap:
+        return "tap";
+    case Op::press:
+        return "press";
+    case Op::release:
+        return "release";
+    case Op::drag:
+        return "drag";
+    case Op::scroll:
+        return "scroll";
+    case Op::pause:
+        return "pause";
+    case Op::checkbox:
+        return "checkbox";
+    case Op::selectProfile:
+        return "select-profile";
+    case Op::editSlot:
+        return "edit-slot";
+    case Op::becomeActive:
+        return "become-active";
+    case Op::resignActive:
+        return "resign-active";
+    case Op::frontmost:
+        return "frontmost";
+    case Op::recorderDialog:
+        return "recorder-dialog";
+    case Op::namingDialog:
+        return "naming-dialog";
+    case Op::customWithoutShortcut:
+        return "custom-without-shortcut";
+    case Op::tapTimeout:
+        return "tap-timeout";
+    case Op::mouseVanished:
+        return "mouse-vanished";
+    case Op::wake:
+        return "wake";
+    case Op::advance:
+        return "advance";
     }
     return "?";
 }
@@ -105,12 +144,27 @@ std::vector<Step> generate(std::uint64_t seed, int length) {
     const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     // Frames, taps and clicks dominate, as with a real hand; the rest are the interruptions.
     const std::vector<std::pair<Op, int>> weights = {
-        {Op::frame, 10}, {Op::lift, 5}, {Op::tap, 14}, {Op::press, 8}, {Op::release, 8},
-        {Op::drag, 3}, {Op::scroll, 3}, {Op::pause, 2}, {Op::checkbox, 4},
-        {Op::selectProfile, 2}, {Op::editSlot, 3}, {Op::becomeActive, 1}, {Op::resignActive, 1},
-        {Op::frontmost, 1}, {Op::recorderDialog, 1}, {Op::namingDialog, 1},
-        {Op::customWithoutShortcut, 1}, {Op::tapTimeout, 1}, {Op::mouseVanished, 1},
-        {Op::wake, 1}, {Op::advance, 6},
+        {Op::frame, 10},
+        {Op::lift, 5},
+        {Op::tap, 14},
+        {Op::press, 8},
+        {Op::release, 8},
+        {Op::drag, 3},
+        {Op::scroll, 3},
+        {Op::pause, 2},
+        {Op::checkbox, 4},
+        {Op::selectProfile, 2},
+        {Op::editSlot, 3},
+        {Op::becomeActive, 1},
+        {Op::resignActive, 1},
+        {Op::frontmost, 1},
+        {Op::recorderDialog, 1},
+        {Op::namingDialog, 1},
+        {Op::customWithoutShortcut, 1},
+        {Op::tapTimeout, 1},
+        {Op::mouseVanished, 1},
+        {Op::wake, 1},
+        {Op::advance, 6},
     };
     int total = 0;
     for (const auto& [op, weight] : weights) {
@@ -150,9 +204,9 @@ struct Held {
 // A gesture recognized and not yet run: it may run once, only with its generation current.
 struct Pending {
     std::int64_t generation;
-    double due;                               // taps: time of the run; presses: release time
+    double due;                                // taps: time of the run; presses: release time
     std::vector<std::vector<std::string>> may; // the bursts its action can put out
-    bool released = true;                     // presses run only after their release
+    bool released = true;                      // presses run only after their release
     bool used = false;
 };
 
@@ -350,16 +404,17 @@ public:
 
 private:
     static std::uint32_t downType(int button) {
-        return button == 0 ? tapEvent::leftDown : button == 1 ? tapEvent::rightDown
-                                                              : tapEvent::otherDown;
+        return button == 0   ? tapEvent::leftDown
+               : button == 1 ? tapEvent::rightDown
+                             : tapEvent::otherDown;
     }
     static std::uint32_t upType(int button) {
-        return button == 0 ? tapEvent::leftUp : button == 1 ? tapEvent::rightUp
-                                                            : tapEvent::otherUp;
+        return button == 0 ? tapEvent::leftUp : button == 1 ? tapEvent::rightUp : tapEvent::otherUp;
     }
     static std::uint32_t dragType(int button) {
-        return button == 0 ? tapEvent::leftDragged : button == 1 ? tapEvent::rightDragged
-                                                                 : tapEvent::otherDragged;
+        return button == 0   ? tapEvent::leftDragged
+               : button == 1 ? tapEvent::rightDragged
+                             : tapEvent::otherDragged;
     }
     static bool isDown(std::uint32_t type) {
         return type == tapEvent::leftDown || type == tapEvent::rightDown ||
@@ -531,7 +586,8 @@ private:
                 }
                 for (const auto& burst : gesture.may) {
                     if (burst.size() > bestLength && at + burst.size() <= actions.size() &&
-                        std::equal(burst.begin(), burst.end(), actions.begin() + static_cast<long>(at))) {
+                        std::equal(burst.begin(), burst.end(),
+                                   actions.begin() + static_cast<long>(at))) {
                         best = &gesture;
                         bestLength = burst.size();
                     }
@@ -540,7 +596,8 @@ private:
             if (best == nullptr) {
                 fail("an action ran that no live gesture accounts for (cancelled, or a second "
                      "action of one gesture)",
-                     std::vector<std::string>(actions.begin() + static_cast<long>(at), actions.end()));
+                     std::vector<std::string>(actions.begin() + static_cast<long>(at),
+                                              actions.end()));
                 return;
             }
             best->used = true;
@@ -648,8 +705,8 @@ TEST(ControllerProperties, RandomSequencesKeepTheInvariants) {
         const auto failure = runSteps(bursts, steps, &actions);
         if (!failure.empty()) {
             const auto minimal = shrink(bursts, steps);
-            FAIL() << "seed " << seed << ": " << failure << "\nminimal sequence ("
-                   << minimal.size() << " steps):\n"
+            FAIL() << "seed " << seed << ": " << failure << "\nminimal sequence (" << minimal.size()
+                   << " steps):\n"
                    << describe(minimal) << "its failure: " << runSteps(bursts, minimal)
                    << "\nreplay: QB_PROPERTY_SEED=" << seed << " QB_PROPERTY_SEQUENCES=1";
         }

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#define QB_FUZZ_CHECK(condition, what)                                                        \
-    do {                                                                                      \
-        if (!(condition)) {                                                                   \
-            std::fprintf(stderr, "invariant broken at %s:%d: %s (%s)\n", __FILE__, __LINE__, \
-                         what, #condition);                                                   \
-            std::abort();                                                                     \
-        }                                                                                     \
+#define QB_FUZZ_CHECK(condition, what)                                                             \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            std::fprintf(stderr, "invariant broken at %s:%d: %s (%s)\n", __FILE__, __LINE__, what, \
+                         #condition);                                                              \
+            std::abort();                                                                          \
+        }                                                                                          \
     } while (false)

@@ -15,8 +15,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <linux/input-event-codes.h>
 #include <vector>
+
+#include <linux/input-event-codes.h>
 
 #include "contact_assembly.h"
 #include "fuzz_check.h"

@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t count = missing ? data[size - 1] : records.size();
 
     ContactFrame frame;
-    const bool delivered = qb::detail::filterFrame(missing ? nullptr : records.data(), count, frame);
+    const bool delivered =
+        qb::detail::filterFrame(missing ? nullptr : records.data(), count, frame);
     if (missing && count != 0) {
         QB_FUZZ_CHECK(!delivered, "a missing record array with a count is dropped");
     }

@@ -18,8 +18,7 @@
 namespace {
 
 bool same(const qb::WorkProfile& a, const qb::WorkProfile& b) {
-    return a.id == b.id && a.name == b.name && a.actions == b.actions &&
-           a.shortcuts == b.shortcuts;
+    return a.id == b.id && a.name == b.name && a.actions == b.actions && a.shortcuts == b.shortcuts;
 }
 
 qb::WorkProfile roundTrip(const qb::WorkProfile& profile) {

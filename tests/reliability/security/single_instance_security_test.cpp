@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The single-instance socket: only this user may reach it, and it answers only its one
 // request, reading a bounded amount; anything else is ignored and the server keeps working.
+#include <cerrno>
+#include <cstring>
+#include <string>
+
 #include <grp.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -9,15 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <cerrno>
-#include <cstring>
-#include <string>
+#include <gtest/gtest.h>
 
 #include "single_instance.h"
 
@@ -50,8 +50,7 @@ int sendRaw(const std::string& path, const std::string& bytes) {
 }
 
 // Runs the event loop until `done` or the time is up.
-template <class Done>
-void spin(int milliseconds, Done done) {
+template <class Done> void spin(int milliseconds, Done done) {
     QElapsedTimer timer;
     timer.start();
     while (!done() && timer.elapsed() < milliseconds) {
@@ -78,8 +77,8 @@ protected:
             return -1;
         }
         if (pid == 0) {
-            if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 ||
-                             ::setuid(nobody) != 0)) {
+            if (asNobody &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
                 ::_exit(100);
             }
             ::_exit(sendRaw(path_, bytes) == 0 ? 0 : 101);
@@ -106,8 +105,8 @@ TEST_F(SingleInstanceSecurity, SocketIsForThisUserOnly) {
     struct stat info {};
     ASSERT_EQ(::stat(path_.c_str(), &info), 0);
     EXPECT_TRUE(S_ISSOCK(info.st_mode));
-    EXPECT_EQ(info.st_mode & 077, 0U) << "group or others may connect: mode " << std::oct
-                                      << (info.st_mode & 0777);
+    EXPECT_EQ(info.st_mode & 077, 0U)
+        << "group or others may connect: mode " << std::oct << (info.st_mode & 0777);
     EXPECT_EQ(info.st_uid, ::getuid());
     if (::geteuid() != 0) {
         GTEST_SKIP() << "another user can only be tried as root";

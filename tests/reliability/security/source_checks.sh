@@ -39,7 +39,7 @@ no-shell)
         while IFS= read -r hit; do
             case "$hit" in
             *"platform_.openUrl(helpSection(dataDir_, QStringLiteral(\""*) ;;
-            *"QDesktopServices::openUrl(url)"* | *"void openUrl(const QUrl& url)"*) ;;
+            *"QDesktopServices::openUrl(url)"* | *"void openUrl(const QUrl& url)"* | *"void LinuxPlatform::openUrl(const QUrl& url) {"*) ;;
             *) fail "$file: opens something that is not our help page: $hit" ;;
             esac
         done < <(code_of "$file" | grep -nE 'openUrl[[:space:]]*\(')

@@ -6,17 +6,6 @@
 //
 // When the tests run as root, the helper runs as the user nobody: file permissions then
 // restrict it the way they restrict a user's own program.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <grp.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -33,6 +22,17 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -40,8 +40,8 @@ namespace {
 constexpr uid_t nobody = 65534;
 
 struct Outcome {
-    int exitStatus = -1;  // exit code, or -1 when killed or timed out
-    bool killed = false;  // ended by our SIGKILL
+    int exitStatus = -1; // exit code, or -1 when killed or timed out
+    bool killed = false; // ended by our SIGKILL
     std::string output;
     // "key rest of line" for each line of output
     [[nodiscard]] std::string get(const std::string& key) const {
@@ -108,8 +108,8 @@ Outcome runHelper(const ConfigHome& home, const std::vector<std::string>& args,
         ::dup2(pipeFds[1], STDOUT_FILENO);
         ::setenv("XDG_CONFIG_HOME", home.root().c_str(), 1);
         ::setenv("HOME", home.root().c_str(), 1);
-        if (ConfigHome::asRoot() && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 ||
-                                     ::setuid(nobody) != 0)) {
+        if (ConfigHome::asRoot() &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
             ::_exit(125);
         }
         std::vector<char*> argv;
@@ -128,7 +128,8 @@ Outcome runHelper(const ConfigHome& home, const std::vector<std::string>& args,
     Outcome outcome;
     const auto start = std::chrono::steady_clock::now();
     // Nothing of ours may hang for ever: a helper stuck on a lock is a failure, not a wait.
-    const auto limit = killAfter ? *killAfter : std::chrono::microseconds(std::chrono::seconds(120));
+    const auto limit =
+        killAfter ? *killAfter : std::chrono::microseconds(std::chrono::seconds(120));
     bool open = true;
     while (open) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -390,10 +391,10 @@ TEST(SettingsFaults, KilledWhileSavingLeavesOldOrNewState) {
     ASSERT_EQ(runHelper(home, {"inspect"}).get("invariants"), "ok");
     for (int round = 0; round < kills; ++round) {
         const int delay = delayMicros(random);
-        const auto killedRun =
-            runHelper(home, {"loop"}, std::chrono::microseconds(delay));
+        const auto killedRun = runHelper(home, {"loop"}, std::chrono::microseconds(delay));
         ASSERT_TRUE(killedRun.killed || killedRun.exitStatus == 0)
-            << "round " << round << ": helper failed\n" << killedRun.output;
+            << "round " << round << ": helper failed\n"
+            << killedRun.output;
         ASSERT_EQ(killedRun.output.find("write failed"), std::string::npos) << killedRun.output;
         int last = 0;
         std::istringstream lines(killedRun.output);
@@ -410,7 +411,8 @@ TEST(SettingsFaults, KilledWhileSavingLeavesOldOrNewState) {
         ASSERT_EQ(after.get("invariants"), "ok") << context;
         ASSERT_EQ(after.get("unreadable"), "absent") << context;
         const auto active = after.get("active");
-        const auto oldState = last == 0 ? std::string("after fault") : "gen " + std::to_string(last);
+        const auto oldState =
+            last == 0 ? std::string("after fault") : "gen " + std::to_string(last);
         const auto newState = "gen " + std::to_string(last + 1);
         ASSERT_TRUE(active == oldState || active == newState) << context;
         ASSERT_EQ(after.get("names"), "fixed 1|fixed 2|fixed 3|" + active) << context;

@@ -10,8 +10,6 @@
 //   inspect    constructs the store and reports what it read under the list key (as bytes
 //              and as text), the invariants, the profiles, the copy of unusable bytes, and
 //              how its writes went; then changes the active profile and reports again
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +18,8 @@
 #include <optional>
 #include <set>
 #include <string>
+
+#include <unistd.h>
 
 #include "actions.h"
 #include "profile_store.h"

@@ -6,38 +6,39 @@
 // program runs as a separate process: the real executable in its normal mode (paused, with the
 // sensor open), then the e2e holder with its gestures on (the mouse grabbed, the clone made).
 // Every descriptor under /proc/<pid>/fd is checked, sampled over the whole wait and after it.
-#include "vmtest/evdev_reader.h"
-#include "vmtest/uhid_mouse.h"
-#include "vmtest/vm_gtest.h"
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <linux/uhid.h>
-#include <linux/uinput.h>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/uhid.h>
+#include <linux/uinput.h>
 #include <poll.h>
 #include <signal.h>
-#include <stdexcept>
 #include <stdlib.h>
-#include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <sys/wait.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
-#include <vector>
+
+#include "vmtest/evdev_reader.h"
+#include "vmtest/uhid_mouse.h"
+#include "vmtest/vm_gtest.h"
 
 extern char** environ;
 
@@ -81,7 +82,7 @@ std::string waitForEventUnder(const std::string& dir, Deadline deadline) {
 
 // A bystander made through /dev/uinput: a keyboard or a plain two-button mouse.
 class UinputBystander {
-  public:
+public:
     enum class Kind { keyboard, mouse };
 
     UinputBystander(Kind kind, const std::string& name) {
@@ -133,14 +134,14 @@ class UinputBystander {
 
     [[nodiscard]] const std::string& node() const { return node_; }
 
-  private:
+private:
     int fd_ = -1;
     std::string node_;
 };
 
 // A plain USB mouse that is no Apple device, made through /dev/uhid: hid-generic binds it.
 class UhidBystander {
-  public:
+public:
     static constexpr std::uint16_t kVendor = 0x1234;
     static constexpr std::uint16_t kProduct = 0x5678;
 
@@ -184,7 +185,7 @@ class UhidBystander {
 
     [[nodiscard]] const std::string& node() const { return node_; }
 
-  private:
+private:
     std::string waitForNode(Deadline deadline) const {
         const std::string prefix = "0003:1234:5678.";
         for (;;) {
@@ -352,7 +353,7 @@ std::string joined(const std::vector<std::string>& lines) {
 // A child process with its stdout and stderr in a pipe; killed at the end (SIGTERM, then
 // SIGKILL after a deadline) when it is still running.
 class Child {
-  public:
+public:
     // argv[0] is the program; env entries replace or add to the inherited environment.
     Child(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
         std::vector<std::string> environment;
@@ -488,7 +489,7 @@ class Child {
         return false;
     }
 
-  private:
+private:
     pid_t pid_ = -1;
     int out_ = -1;
     std::string output_;
@@ -574,7 +575,7 @@ Observation observe(Child& child, const Allowed& allowed, Ready ready, Deadline 
 
 // A temporary directory, removed at the end.
 class TempDir {
-  public:
+public:
     TempDir() {
         std::string pattern = (fs::temp_directory_path() / "qb-open-nodes-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
@@ -590,7 +591,7 @@ class TempDir {
     TempDir& operator=(const TempDir&) = delete;
     [[nodiscard]] const fs::path& path() const { return path_; }
 
-  private:
+private:
     fs::path path_;
 };
 

@@ -2,12 +2,13 @@
 #include "vmtest/evdev_reader.h"
 
 #include <cerrno>
+#include <system_error>
+#include <utility>
+
 #include <fcntl.h>
 #include <libevdev/libevdev.h>
 #include <poll.h>
-#include <system_error>
 #include <unistd.h>
-#include <utility>
 
 namespace qb::vmtest {
 

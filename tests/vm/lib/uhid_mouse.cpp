@@ -5,14 +5,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+#include <fcntl.h>
 #include <linux/uhid.h>
 #include <poll.h>
-#include <stdexcept>
 #include <sys/eventfd.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace qb::vmtest {

@@ -7,11 +7,12 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <system_error>
+#include <thread>
+
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace qb::vmtest {

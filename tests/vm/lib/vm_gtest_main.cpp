@@ -1,19 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // main() for GoogleTest binaries that run in the VM: a run in which something was skipped and
 // nothing failed exits 77, so the runner and ctest report it as skipped rather than passed.
-#include "vmtest/vm_env.h"
-
 #include <cstdio>
-#include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "vmtest/vm_env.h"
 
 namespace {
 
 constexpr int kSkipped = 77;
 
 class SkipCollector : public testing::EmptyTestEventListener {
-  public:
+public:
     void OnTestPartResult(const testing::TestPartResult& result) override {
         if (!result.skipped()) return;
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();

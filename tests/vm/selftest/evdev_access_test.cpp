@@ -1,19 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The node-level behaviour the program relies on, seen in the VM: a uinput device reads back,
 // a grab shuts out other readers, an unplug removes the node, an ordinary user is refused.
-#include "vmtest/evdev_reader.h"
-#include "vmtest/uhid_mouse.h"
-#include "vmtest/vm_gtest.h"
-
 #include <cerrno>
-#include <fcntl.h>
-#include <libevdev/libevdev-uinput.h>
-#include <libevdev/libevdev.h>
 #include <memory>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
+
+#include <fcntl.h>
+#include <libevdev/libevdev-uinput.h>
+#include <libevdev/libevdev.h>
+#include <unistd.h>
+
+#include "vmtest/evdev_reader.h"
+#include "vmtest/uhid_mouse.h"
+#include "vmtest/vm_gtest.h"
 
 namespace qb::vmtest {
 namespace {
@@ -95,7 +96,7 @@ TEST(Uinput, AReaderThatFellBehindResyncsAfterSynDropped) {
 }
 
 class MouseNode : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         QB_VM_REQUIRE_MAGIC_MOUSE();
         mouse_ = MagicMouse::create(Model::MagicMouse2Bluetooth);

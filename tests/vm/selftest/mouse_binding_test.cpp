@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Each uhid Magic Mouse binds hid-magicmouse and gets an event node with the mouse's ids,
 // name, multitouch axes and buttons, as the real mouse does.
-#include "vmtest/evdev_reader.h"
-#include "vmtest/uhid_mouse.h"
-#include "vmtest/vm_gtest.h"
-
 #include <initializer_list>
-#include <libevdev/libevdev.h>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <libevdev/libevdev.h>
+
+#include "vmtest/evdev_reader.h"
+#include "vmtest/uhid_mouse.h"
+#include "vmtest/vm_gtest.h"
 
 namespace qb::vmtest {
 namespace {
@@ -18,7 +19,7 @@ const std::string kParameters = "/sys/module/hid_magicmouse/parameters/";
 using Codes = std::initializer_list<unsigned>;
 
 class MouseBinding : public testing::TestWithParam<Model> {
-  protected:
+protected:
     void SetUp() override { QB_VM_REQUIRE_MAGIC_MOUSE(); }
 };
 

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a uhid Magic Mouse sends comes out of its node as the real mouse's would: fingers as
 // multitouch slots, button bits (with the driver's middle-button emulation), relative motion.
-#include "vmtest/evdev_reader.h"
-#include "vmtest/uhid_mouse.h"
-#include "vmtest/vm_gtest.h"
-
-#include <libevdev/libevdev.h>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <libevdev/libevdev.h>
+
+#include "vmtest/evdev_reader.h"
+#include "vmtest/uhid_mouse.h"
+#include "vmtest/vm_gtest.h"
 
 namespace qb::vmtest {
 namespace {
@@ -31,7 +32,7 @@ Lines canonical(const Frame& frame, bool keysOnly = false) {
 }
 
 class MouseEvents : public testing::TestWithParam<Model> {
-  protected:
+protected:
     void SetUp() override {
         QB_VM_REQUIRE_MAGIC_MOUSE();
         // Every VM run starts from the defaults; set the ones these cases rely on anyway.

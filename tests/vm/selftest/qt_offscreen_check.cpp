@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A test declared QT gets what a Qt program needs in the VM: the offscreen platform plugin and
 // a font that renders. Exits 0 when both work, 1 otherwise, 77 outside the VM.
-#include "vmtest/vm_env.h"
+#include <cstdio>
 
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <cstdio>
+
+#include "vmtest/vm_env.h"
 
 int main(int argc, char** argv) {
     if (!qb::vmtest::insideVm()) {

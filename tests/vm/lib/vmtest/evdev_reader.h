@@ -2,13 +2,14 @@
 // Reads an evdev node through libevdev, never without a deadline: no test can hang on a read.
 #pragma once
 
-#include "vmtest/vm_env.h"
-
-#include <linux/input.h>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <linux/input.h>
+
+#include "vmtest/vm_env.h"
 
 struct libevdev;
 
@@ -18,7 +19,7 @@ namespace qb::vmtest {
 using Frame = std::vector<input_event>;
 
 class EvdevReader {
-  public:
+public:
     // Opens the node non-blocking and reads its state. Throws std::system_error with the
     // errno of the failed open (EACCES for an ordinary user, ENOENT for a vanished node).
     explicit EvdevReader(std::string path);
@@ -44,7 +45,7 @@ class EvdevReader {
     int grab();
     int ungrab();
 
-  private:
+private:
     struct Free {
         void operator()(libevdev* dev) const noexcept;
     };

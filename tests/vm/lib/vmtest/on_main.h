@@ -4,17 +4,16 @@
 // a test that includes it links Qt6::Core anyway.
 #pragma once
 
-#include <QCoreApplication>
-#include <QMetaObject>
-
 #include <optional>
 #include <type_traits>
 #include <utility>
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 namespace qb::vmtest {
 
-template <typename Fn>
-auto onMain(Fn fn) -> decltype(fn()) {
+template <typename Fn> auto onMain(Fn fn) -> decltype(fn()) {
     using Result = decltype(fn());
     if constexpr (std::is_void_v<Result>) {
         QMetaObject::invokeMethod(QCoreApplication::instance(), fn, Qt::BlockingQueuedConnection);

@@ -10,8 +10,6 @@
 //   mouse->destroy();                          // an unplug; the destructor does it too
 #pragma once
 
-#include "vmtest/vm_env.h"
-
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -24,6 +22,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "vmtest/vm_env.h"
 
 namespace qb::vmtest {
 
@@ -83,7 +83,7 @@ struct Report {
 [[nodiscard]] std::vector<std::uint8_t> reportDescriptor(Model model);
 
 class MagicMouse {
-  public:
+public:
     // Creates the device. An empty name gets a unique one ("qb test <model> <pid>-<n>"); a
     // given name should be unique too, since tests find their node by name. Throws
     // std::system_error when /dev/uhid cannot be opened or written.
@@ -129,7 +129,7 @@ class MagicMouse {
     // How long the send calls wait for the device to be opened.
     std::chrono::milliseconds openWait{kEventWait};
 
-  private:
+private:
     MagicMouse(Model model, std::string name);
     void serve();
     void writeEvent(const void* event, std::size_t size);

@@ -5,9 +5,9 @@
 // binary skips everything at once.
 #pragma once
 
-#include "vmtest/vm_env.h"
-
 #include <gtest/gtest.h>
+
+#include "vmtest/vm_env.h"
 
 // Skips the current test when the kernel lacks the module (e.g. "hid_magicmouse").
 #define QB_VM_REQUIRE_MODULE(module)                                                               \
