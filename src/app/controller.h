@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The one object that owns the application's run-time state: the settings window and its
-// controls, the tray item, the tap recognizer, the held presses, the click tap and the counters
+// controls, the tray item, the tap recognizer, the held presses, the grab and the counters
 // that gate gesture dispatch. Everything here runs on the main thread. Its operations are
 // spread over controller_*.cpp by concern.
 #pragma once
@@ -16,8 +16,8 @@
 #include <QString>
 
 #include "gestures.h"
-#include "grab_tap.h"
 #include "key_value_store.h"
+#include "mouse_grab.h"
 #include "profile_store.h"
 #include "shortcut.h"
 
@@ -99,11 +99,11 @@ public:
     void woke();
     void receive(const std::vector<Finger>& fingers);
 
-    // Click tap (controller_tap.cpp). handle() answers whether to pass the event; it rewrites
+    // Click tap (controller_grab.cpp). handle() answers whether to pass the event; it rewrites
     // `event` in place.
     bool installTap();
-    bool handle(std::uint32_t type, TapEvent& event);
-    static void rewrite(TapEvent& event, std::int64_t button, bool down, bool drag);
+    bool handle(std::uint32_t type, GrabEvent& event);
+    static void rewrite(GrabEvent& event, std::int64_t button, bool down, bool drag);
 
     // Profiles and dialogs (controller_profiles.cpp).
     void changed(QComboBox* popup);
@@ -141,7 +141,7 @@ public:
     double lastClick = 0;
     QString lastGesture;
     QString lastAction;
-    bool tapCreated = false; // the click tap exists: its clone was made once
+    bool grabCreated = false; // the grab exists: its clone was made once
     bool ready = false;
     QTimer* timer = nullptr;
     std::map<std::int64_t, Press> presses;

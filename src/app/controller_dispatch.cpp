@@ -108,7 +108,7 @@ void Controller::releasePresses() {
         }
         // The rewritten down went out on the mouse's clone, so its up must go out there too,
         // or the desktop keeps that button held. Without a clone nothing was rewritten there.
-        if (!platform_.tapReleaseButton(*press.button)) {
+        if (!platform_.grabReleaseButton(*press.button)) {
             postMouse(*press.button, false, 1);
         }
     }

@@ -23,8 +23,8 @@ void Controller::toggle() {
         return;
     }
     releasePresses();
-    if (tapCreated) {
-        platform_.tapDisable();
+    if (grabCreated) {
+        platform_.grabDisable();
     }
 }
 

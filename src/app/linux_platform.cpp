@@ -88,14 +88,14 @@ std::int32_t LinuxPlatform::sensorStatusError() {
     return QBStatusError();
 }
 
-bool LinuxPlatform::tapEnable(TapHandler handler) {
-    return QBTapEnable(std::move(handler));
+bool LinuxPlatform::grabEnable(GrabHandler handler) {
+    return QBGrabEnable(std::move(handler));
 }
-void LinuxPlatform::tapDisable() {
-    QBTapDisable();
+void LinuxPlatform::grabDisable() {
+    QBGrabDisable();
 }
-bool LinuxPlatform::tapReleaseButton(std::int64_t button) {
-    return QBTapReleaseButton(button);
+bool LinuxPlatform::grabReleaseButton(std::int64_t button) {
+    return QBGrabReleaseButton(button);
 }
 bool LinuxPlatform::isMouseSender(std::uint64_t sender) {
     return QBIsMouseSender(sender) != 0;

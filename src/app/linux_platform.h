@@ -23,9 +23,9 @@ public:
     void sensorStop() override;
     std::string sensorStatus() override;
     std::int32_t sensorStatusError() override;
-    bool tapEnable(TapHandler handler) override;
-    void tapDisable() override;
-    bool tapReleaseButton(std::int64_t button) override;
+    bool grabEnable(GrabHandler handler) override;
+    void grabDisable() override;
+    bool grabReleaseButton(std::int64_t button) override;
     bool isMouseSender(std::uint64_t sender) override;
     bool trayAvailable() override;
     void openUrl(const QUrl& url) override;

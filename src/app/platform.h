@@ -13,7 +13,7 @@
 #include <QUrl>
 
 #include "bridge.h"
-#include "grab_tap.h"
+#include "mouse_grab.h"
 
 namespace qb {
 
@@ -50,11 +50,11 @@ public:
     virtual std::string sensorStatus() = 0;
     virtual std::int32_t sensorStatusError() = 0;
 
-    // The click tap on the mouse's node, its clone and the device test for a sender.
-    virtual bool tapEnable(TapHandler handler) = 0;
-    virtual void tapDisable() = 0;
+    // The grab on the mouse's node, its clone and the device test for a sender.
+    virtual bool grabEnable(GrabHandler handler) = 0;
+    virtual void grabDisable() = 0;
     // Writes the button's up on the clone, the device that carried its rewritten down.
-    virtual bool tapReleaseButton(std::int64_t button) = 0;
+    virtual bool grabReleaseButton(std::int64_t button) = 0;
     virtual bool isMouseSender(std::uint64_t sender) = 0;
 
     // Whether the session has a tray host to show the tray item in.

@@ -20,7 +20,7 @@ bool containsIgnoringCase(std::string_view text, std::string_view word) {
 } // namespace
 
 bool mouseService(const QBDeviceDescription& device) {
-    // The program's own devices first: the click tap's clone has the mouse's very name.
+    // The program's own devices first: the grab's clone has the mouse's very name.
     if (device.ours) {
         return false;
     }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The mark on the program's own uinput devices. The click tap's clone carries the mouse's own
+// The mark on the program's own uinput devices. The grab's clone carries the mouse's own
 // name and ids (so the desktop's quirks still apply to it), so a name can never tell it from
 // the real mouse: the phys string can, because only uinput lets a program choose it.
 #pragma once

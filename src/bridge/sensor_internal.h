@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The sensor module's state as the tap and the permission queries see it (main thread).
+// The sensor module's state as the grab and the permission queries see it (main thread).
 #pragma once
 
 #include <string>

@@ -31,7 +31,7 @@ namespace {
 using Micros = std::int64_t;
 constexpr Micros never = INT64_MAX;
 
-// A packet the main thread has not answered within this time is passed unchanged and the tap
+// A packet the main thread has not answered within this time is passed unchanged and the grab
 // switches itself off: a busy or hung main thread must never freeze the mouse.
 constexpr auto answerDeadline = std::chrono::seconds(1);
 
@@ -77,27 +77,27 @@ void seedFrom(const libevdev* dev, ContactAssembler& contacts) {
     contacts.seed(values, libevdev_get_current_slot(dev));
 }
 
-std::uint32_t tapTypeFor(int button, bool down) {
+std::uint32_t grabTypeFor(int button, bool down) {
     switch (button) {
     case 0:
-        return down ? tapEvent::leftDown : tapEvent::leftUp;
+        return down ? grabEvent::leftDown : grabEvent::leftUp;
     case 1:
-        return down ? tapEvent::rightDown : tapEvent::rightUp;
+        return down ? grabEvent::rightDown : grabEvent::rightUp;
     default:
-        return down ? tapEvent::otherDown : tapEvent::otherUp;
+        return down ? grabEvent::otherDown : grabEvent::otherUp;
     }
 }
 
 // The direction a (possibly rewritten) event type stands for; the old value otherwise.
 int valueForType(std::uint32_t type, int old) {
     switch (type) {
-    case tapEvent::leftDown:
-    case tapEvent::rightDown:
-    case tapEvent::otherDown:
+    case grabEvent::leftDown:
+    case grabEvent::rightDown:
+    case grabEvent::otherDown:
         return 1;
-    case tapEvent::leftUp:
-    case tapEvent::rightUp:
-    case tapEvent::otherUp:
+    case grabEvent::leftUp:
+    case grabEvent::rightUp:
+    case grabEvent::otherUp:
         return 0;
     default:
         return old;
@@ -126,7 +126,7 @@ struct Packet {
 class ReaderLoop {
 public:
     ReaderLoop(libevdev* dev, int fd, int wakeFd, std::uint64_t devnum, QBClient client,
-               std::shared_ptr<TapChannel> channel, clockid_t clock)
+               std::shared_ptr<GrabChannel> channel, clockid_t clock)
         : dev_(dev), fd_(fd), wakeFd_(wakeFd), devnum_(devnum), client_(client),
           channel_(std::move(channel)), clock_(clock), contacts_(axesOf(dev)) {
         seedFrom(dev_, contacts_);
@@ -297,9 +297,9 @@ private:
     }
 
     void routeThroughHandler() {
-        std::array<TapEvent, maxTapEventsPerPacket> events{};
+        std::array<GrabEvent, maxTapEventsPerPacket> events{};
         std::array<bool, maxTapEventsPerPacket> pass{};
-        std::array<int, maxPacketEvents> eventOf{}; // packet index → tap event, or -1
+        std::array<int, maxPacketEvents> eventOf{}; // packet index → grab event, or -1
         std::size_t count = 0;
         int wheel = -1;
         for (std::size_t i = 0; i < packet_.count; ++i) {
@@ -307,12 +307,12 @@ private:
             const input_event& event = packet_.events[i];
             const int index = event.type == EV_KEY ? buttonIndex(event.code) : -1;
             if (index >= 0 && event.value != 2 && count < events.size()) {
-                events[count] = TapEvent{tapTypeFor(index, event.value != 0), index, devnum_, 0};
+                events[count] = GrabEvent{grabTypeFor(index, event.value != 0), index, devnum_, 0};
                 eventOf[i] = static_cast<int>(count++);
             } else if (event.type == EV_REL && isWheel(event.code)) {
                 // All wheel axes of one packet are one scroll event.
                 if (wheel < 0 && count < events.size()) {
-                    events[count] = TapEvent{tapEvent::scrollWheel, 0, devnum_, 0};
+                    events[count] = GrabEvent{grabEvent::scrollWheel, 0, devnum_, 0};
                     wheel = static_cast<int>(count++);
                 }
                 eventOf[i] = wheel;
@@ -326,9 +326,9 @@ private:
         std::size_t written = 0;
         for (std::size_t i = 0; i < packet_.count; ++i) {
             input_event event = packet_.events[i];
-            const int tap = eventOf[i];
-            if (tap >= 0) {
-                const auto k = static_cast<std::size_t>(tap);
+            const int grabIndex = eventOf[i];
+            if (grabIndex >= 0) {
+                const auto k = static_cast<std::size_t>(grabIndex);
                 if (!pass[k]) {
                     continue;
                 }
@@ -345,9 +345,9 @@ private:
     }
 
     // Hands the packet's events to the handler on the main thread and waits for the answer.
-    // false when none came: the tap was switched off meanwhile, or the deadline passed (then
-    // the tap switches itself off here and the main thread hears of it).
-    bool askMainThread(std::array<TapEvent, maxTapEventsPerPacket>& events,
+    // false when none came: the grab was switched off meanwhile, or the deadline passed (then
+    // the grab switches itself off here and the main thread hears of it).
+    bool askMainThread(std::array<GrabEvent, maxTapEventsPerPacket>& events,
                        std::array<bool, maxTapEventsPerPacket>& pass, std::size_t count) {
         std::unique_lock lock(channel_->mutex);
         if (!channel_->enabled || channel_->stopping) {
@@ -361,7 +361,7 @@ private:
         channel_->events = events;
         lock.unlock();
         const bool posted =
-            postToMain([channel = channel_, seq] { deliverTapPacket(channel, seq); });
+            postToMain([channel = channel_, seq] { deliverGrabPacket(channel, seq); });
         lock.lock();
         const auto deadline = std::chrono::steady_clock::now() + answerDeadline;
         if (posted) {
@@ -385,7 +385,7 @@ private:
         lock.unlock();
         if (timedOut) {
             postToMain(
-                [channel = channel_] { deliverTapNotification(channel, tapDisabledByTimeout); });
+                [channel = channel_] { deliverGrabNotification(channel, grabDisabledByTimeout); });
         }
         return false;
     }
@@ -503,7 +503,7 @@ private:
         }
         if (vanished && wasEnabled) {
             postToMain(
-                [channel = channel_] { deliverTapNotification(channel, tapDisabledByInput); });
+                [channel = channel_] { deliverGrabNotification(channel, grabDisabledByInput); });
         }
     }
 
@@ -512,7 +512,7 @@ private:
     int wakeFd_;
     std::uint64_t devnum_;
     QBClient client_;
-    std::shared_ptr<TapChannel> channel_;
+    std::shared_ptr<GrabChannel> channel_;
     clockid_t clock_;
     ContactAssembler contacts_;
 
@@ -552,7 +552,7 @@ std::unique_ptr<SensorReader> SensorReader::open(const std::string& devnode, std
         return nullptr;
     }
     reader->cloneLayout_ = CloneLayout::of(reader->dev_);
-    reader->channel_ = std::make_shared<TapChannel>();
+    reader->channel_ = std::make_shared<GrabChannel>();
     reader->thread_ = std::thread([r = reader.get()] { r->run(); });
     error = 0;
     return reader;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The reader thread of the opened Magic Mouse: one contact frame per SYN_REPORT that changed
-// the multitouch state, handed to the client on this thread, and, while the click tap is on,
+// the multitouch state, handed to the client on this thread, and, while the grab is on,
 // every packet of the mouse re-emitted on the clone.
 #pragma once
 
@@ -12,7 +12,7 @@
 
 #include "bridge.h"
 #include "clone_device.h"
-#include "tap_channel.h"
+#include "grab_channel.h"
 
 struct libevdev;
 
@@ -28,10 +28,10 @@ public:
     SensorReader(const SensorReader&) = delete;
     SensorReader& operator=(const SensorReader&) = delete;
 
-    [[nodiscard]] const std::shared_ptr<TapChannel>& channel() const noexcept { return channel_; }
+    [[nodiscard]] const std::shared_ptr<GrabChannel>& channel() const noexcept { return channel_; }
     [[nodiscard]] const CloneLayout& cloneLayout() const noexcept { return cloneLayout_; }
     [[nodiscard]] const std::string& devnode() const noexcept { return devnode_; }
-    // Wakes the thread to look at the tap's state again.
+    // Wakes the thread to look at the grab's state again.
     void wake() const noexcept;
 
 private:
@@ -46,7 +46,7 @@ private:
     int wakeFd_ = -1;
     libevdev* dev_ = nullptr;
     CloneLayout cloneLayout_;
-    std::shared_ptr<TapChannel> channel_;
+    std::shared_ptr<GrabChannel> channel_;
     std::thread thread_;
 };
 

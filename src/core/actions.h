@@ -55,7 +55,7 @@ std::optional<KeyCombo> keyActionFor(std::int64_t code);
 } // namespace qb
 
 namespace qb {
-// The tag of the program's own synthesized events ("QBK_MARK"); the click tap passes events
+// The tag of the program's own synthesized events ("QBK_MARK"); the grab passes events
 // that carry it untouched.
 inline constexpr std::int64_t marker = 0x51424B5F4D41524B;
 } // namespace qb

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The click tap's handler: what passes, what is rewritten, what is swallowed and run on
+// The grab's handler: what passes, what is rewritten, what is swallowed and run on
 // release, and how held presses end.
 #include <linux/input-event-codes.h>
 
@@ -42,7 +42,7 @@ TEST(ClickTap, OwnEventsAndOtherDevicesPassUntouched) {
         f.setSlot(1, action::right);
         restingFingers(f, 2);
         for (const std::uint32_t type :
-             {tapEvent::leftDown, tapEvent::leftDragged, tapEvent::leftUp}) {
+             {grabEvent::leftDown, grabEvent::leftDragged, grabEvent::leftUp}) {
             EXPECT_TRUE(f.event(type, 0, row.sender, row.userData));
             EXPECT_EQ(f.last.type, type);
             EXPECT_EQ(f.last.button, 0);
@@ -59,8 +59,8 @@ TEST(ClickTap, NothingChangesWhileGesturesCannotRun) {
     f.setSlot(0, action::right);
     restingFingers(f, 1);
     f.platform.active = true;
-    EXPECT_TRUE(f.event(tapEvent::leftDown));
-    EXPECT_EQ(f.last.type, tapEvent::leftDown);
+    EXPECT_TRUE(f.event(grabEvent::leftDown));
+    EXPECT_EQ(f.last.type, grabEvent::leftDown);
     EXPECT_EQ(f.c().lastClick, 0);
     EXPECT_EQ(f.platform.senderLookups, 0) << "the cheap checks come first";
 }
@@ -68,10 +68,10 @@ TEST(ClickTap, NothingChangesWhileGesturesCannotRun) {
 TEST(ClickTap, SenderIsLookedUpOnlyWhenItChanges) {
     ControllerFixture f;
     f.switchOn();
-    f.event(tapEvent::scrollWheel, 0, mouseSender);
-    f.event(tapEvent::scrollWheel, 0, mouseSender);
+    f.event(grabEvent::scrollWheel, 0, mouseSender);
+    f.event(grabEvent::scrollWheel, 0, mouseSender);
     EXPECT_EQ(f.platform.senderLookups, 1);
-    f.event(tapEvent::scrollWheel, 0, trackpadSender);
+    f.event(grabEvent::scrollWheel, 0, trackpadSender);
     EXPECT_EQ(f.platform.senderLookups, 2);
     EXPECT_EQ(f.c().lastSender, trackpadSender);
     EXPECT_FALSE(f.c().senderIsMouse);
@@ -82,8 +82,8 @@ TEST(ClickTap, ScrollDuringATouchKeepsItFromBeingATap) {
     f.switchOn();
     f.setSlot(4, action::left);
     f.rest(1);
-    EXPECT_TRUE(f.event(tapEvent::scrollWheel));
-    EXPECT_EQ(f.last.type, tapEvent::scrollWheel);
+    EXPECT_TRUE(f.event(grabEvent::scrollWheel));
+    EXPECT_EQ(f.last.type, grabEvent::scrollWheel);
     EXPECT_TRUE(f.c().gesture.moved);
     f.platform.advance(0.1);
     f.frame({});
@@ -99,9 +99,9 @@ TEST(ClickTap, RemappedClickIsRewrittenThroughItsDragsAndUp) {
         std::int64_t button;
     };
     const Case cases[] = {
-        {action::left, tapEvent::leftDown, tapEvent::leftDragged, tapEvent::leftUp, 0},
-        {action::right, tapEvent::rightDown, tapEvent::rightDragged, tapEvent::rightUp, 1},
-        {action::middle, tapEvent::otherDown, tapEvent::otherDragged, tapEvent::otherUp, 2},
+        {action::left, grabEvent::leftDown, grabEvent::leftDragged, grabEvent::leftUp, 0},
+        {action::right, grabEvent::rightDown, grabEvent::rightDragged, grabEvent::rightUp, 1},
+        {action::middle, grabEvent::otherDown, grabEvent::otherDragged, grabEvent::otherUp, 2},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.code);
@@ -109,13 +109,13 @@ TEST(ClickTap, RemappedClickIsRewrittenThroughItsDragsAndUp) {
         f.switchOn();
         f.setSlot(1, row.code);
         restingFingers(f, 2);
-        EXPECT_TRUE(f.event(tapEvent::leftDown));
+        EXPECT_TRUE(f.event(grabEvent::leftDown));
         EXPECT_EQ(f.last.type, row.down);
         EXPECT_EQ(f.last.button, row.button);
         EXPECT_EQ(f.c().lastGesture, L("gesture.click", 2));
-        EXPECT_TRUE(f.event(tapEvent::leftDragged));
+        EXPECT_TRUE(f.event(grabEvent::leftDragged));
         EXPECT_EQ(f.last.type, row.drag);
-        EXPECT_TRUE(f.event(tapEvent::leftUp));
+        EXPECT_TRUE(f.event(grabEvent::leftUp));
         EXPECT_EQ(f.last.type, row.up);
         EXPECT_EQ(f.last.button, row.button);
         EXPECT_TRUE(f.c().presses.empty());
@@ -129,11 +129,11 @@ TEST(ClickTap, OtherActionsAreSwallowedAndRunOnRelease) {
     f.switchOn();
     f.setSlot(1, action::copy);
     restingFingers(f, 2);
-    EXPECT_FALSE(f.event(tapEvent::leftDown));
-    EXPECT_FALSE(f.event(tapEvent::leftDragged));
+    EXPECT_FALSE(f.event(grabEvent::leftDown));
+    EXPECT_FALSE(f.event(grabEvent::leftDragged));
     f.platform.advance(0.3);
     EXPECT_TRUE(f.platform.output.empty()) << "nothing before the release";
-    EXPECT_FALSE(f.event(tapEvent::leftUp));
+    EXPECT_FALSE(f.event(grabEvent::leftUp));
     f.platform.advance(0);
     EXPECT_EQ(f.platform.output, (Output{"key 29 down", "key 46 down", "key 46 up", "key 29 up"}));
 }
@@ -143,8 +143,8 @@ TEST(ClickTap, DoubleClickSlotPostsFourButtonEventsOnRelease) {
     f.switchOn();
     f.setSlot(0, action::doubleClick);
     restingFingers(f, 1);
-    EXPECT_FALSE(f.event(tapEvent::leftDown));
-    EXPECT_FALSE(f.event(tapEvent::leftUp));
+    EXPECT_FALSE(f.event(grabEvent::leftDown));
+    EXPECT_FALSE(f.event(grabEvent::leftUp));
     f.platform.advance(0);
     EXPECT_EQ(f.platform.output,
               (Output{"button 0 down", "button 0 up", "button 0 down", "button 0 up"}));
@@ -178,9 +178,9 @@ TEST(ClickTap, DeferredPressDiesWithAChangeBeforeItsRelease) {
         f.switchOn();
         f.setSlot(0, action::paste);
         restingFingers(f, 1);
-        EXPECT_FALSE(f.event(tapEvent::leftDown));
+        EXPECT_FALSE(f.event(grabEvent::leftDown));
         row.change(f);
-        EXPECT_EQ(f.event(tapEvent::leftUp), row.upPasses);
+        EXPECT_EQ(f.event(grabEvent::leftUp), row.upPasses);
         f.platform.advance(0.1);
         EXPECT_TRUE(f.platform.output.empty());
     }
@@ -209,15 +209,15 @@ TEST(ClickTap, ClicksThatAreNotRemapped) {
         }
         restingFingers(f, row.fingers, row.age);
         const double now = f.platform.clock;
-        EXPECT_TRUE(f.event(tapEvent::leftDown));
-        EXPECT_EQ(f.last.type, tapEvent::leftDown);
+        EXPECT_TRUE(f.event(grabEvent::leftDown));
+        EXPECT_EQ(f.last.type, grabEvent::leftDown);
         EXPECT_EQ(f.c().lastClick, now);
         EXPECT_TRUE(f.c().gesture.clicked);
         EXPECT_TRUE(f.c().presses.empty());
         EXPECT_EQ(f.c().lastGesture,
                   row.showsGesture ? L("gesture.click", row.fingers) : QStringLiteral("\u2014"));
-        EXPECT_TRUE(f.event(tapEvent::leftUp));
-        EXPECT_EQ(f.last.type, tapEvent::leftUp);
+        EXPECT_TRUE(f.event(grabEvent::leftUp));
+        EXPECT_EQ(f.last.type, grabEvent::leftUp);
     }
 }
 
@@ -226,12 +226,12 @@ TEST(ClickTap, MiddleButtonCountsAsAPhysicalClick) {
     f.switchOn();
     f.setSlot(2, action::left);
     restingFingers(f, 3);
-    EXPECT_TRUE(f.event(tapEvent::otherDown, 2));
+    EXPECT_TRUE(f.event(grabEvent::otherDown, 2));
     EXPECT_EQ(f.c().lastClick, f.platform.clock);
-    EXPECT_EQ(f.last.type, tapEvent::leftDown);
+    EXPECT_EQ(f.last.type, grabEvent::leftDown);
     EXPECT_EQ(f.last.button, 0);
-    EXPECT_TRUE(f.event(tapEvent::otherUp, 2));
-    EXPECT_EQ(f.last.type, tapEvent::leftUp);
+    EXPECT_TRUE(f.event(grabEvent::otherUp, 2));
+    EXPECT_EQ(f.last.type, grabEvent::leftUp);
 }
 
 TEST(ClickTap, PressesOfOneButtonLeaveTheOtherAlone) {
@@ -239,14 +239,14 @@ TEST(ClickTap, PressesOfOneButtonLeaveTheOtherAlone) {
     f.switchOn();
     f.setSlot(0, action::middle);
     restingFingers(f, 1);
-    EXPECT_TRUE(f.event(tapEvent::leftDown, 0));
-    EXPECT_TRUE(f.event(tapEvent::rightUp, 1));
-    EXPECT_EQ(f.last.type, tapEvent::rightUp) << "the right button has no press";
-    EXPECT_TRUE(f.event(tapEvent::rightDragged, 1));
-    EXPECT_EQ(f.last.type, tapEvent::rightDragged);
+    EXPECT_TRUE(f.event(grabEvent::leftDown, 0));
+    EXPECT_TRUE(f.event(grabEvent::rightUp, 1));
+    EXPECT_EQ(f.last.type, grabEvent::rightUp) << "the right button has no press";
+    EXPECT_TRUE(f.event(grabEvent::rightDragged, 1));
+    EXPECT_EQ(f.last.type, grabEvent::rightDragged);
     EXPECT_EQ(f.c().presses.size(), 1U);
-    EXPECT_TRUE(f.event(tapEvent::leftUp, 0));
-    EXPECT_EQ(f.last.type, tapEvent::otherUp);
+    EXPECT_TRUE(f.event(grabEvent::leftUp, 0));
+    EXPECT_EQ(f.last.type, grabEvent::otherUp);
 }
 
 TEST(ClickTap, HeldRemappedButtonIsReleasedOnTheClone) {
@@ -260,7 +260,7 @@ TEST(ClickTap, HeldRemappedButtonIsReleasedOnTheClone) {
         {"user unticks the checkbox", [](ControllerFixture& f) { f.clickCheckbox(); }},
         {"pause from the menu", [](ControllerFixture& f) { f.c().pause(); }},
         {"tap disabled by the system",
-         [](ControllerFixture& f) { f.event(tapDisabledByInput, 0, 0); }},
+         [](ControllerFixture& f) { f.event(grabDisabledByInput, 0, 0); }},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -268,15 +268,15 @@ TEST(ClickTap, HeldRemappedButtonIsReleasedOnTheClone) {
         f.switchOn();
         f.setSlot(0, action::right);
         restingFingers(f, 1);
-        ASSERT_TRUE(f.event(tapEvent::leftDown));
-        ASSERT_EQ(f.last.type, tapEvent::rightDown);
+        ASSERT_TRUE(f.event(grabEvent::leftDown));
+        ASSERT_EQ(f.last.type, grabEvent::rightDown);
         row.end(f);
         EXPECT_EQ(f.platform.output, Output{"clone 1 up"});
         EXPECT_TRUE(f.c().presses.empty());
         // The physical up finds no press and passes as it is.
         f.platform.active = false;
-        EXPECT_TRUE(f.event(tapEvent::leftUp));
-        EXPECT_EQ(f.last.type, tapEvent::leftUp);
+        EXPECT_TRUE(f.event(grabEvent::leftUp));
+        EXPECT_EQ(f.last.type, grabEvent::leftUp);
         EXPECT_EQ(f.last.button, 0);
         EXPECT_EQ(f.platform.output, Output{"clone 1 up"});
     }
@@ -290,20 +290,20 @@ TEST(ClickTap, ReleasingWithoutPressesPostsNothing) {
 }
 
 TEST(ClickTap, SystemDisabledTapSwitchesGesturesOff) {
-    for (const std::uint32_t type : {tapDisabledByTimeout, tapDisabledByInput}) {
+    for (const std::uint32_t type : {grabDisabledByTimeout, grabDisabledByInput}) {
         SCOPED_TRACE(type);
         ControllerFixture f;
         f.switchOn();
-        ASSERT_EQ(f.platform.tapEnables, 1);
-        TapEvent notification;
+        ASSERT_EQ(f.platform.grabEnables, 1);
+        GrabEvent notification;
         f.c().handle(type, notification);
         EXPECT_FALSE(f.c().enabled->isChecked());
         EXPECT_FALSE(f.c().canRunGestures());
         EXPECT_EQ(f.c().status->text(), L("error.paused"));
         f.clickCheckbox();
         EXPECT_TRUE(f.c().enabled->isChecked());
-        EXPECT_EQ(f.platform.tapEnables, 2) << "the same tap is enabled again";
-        EXPECT_TRUE(f.c().tapCreated);
+        EXPECT_EQ(f.platform.grabEnables, 2) << "the same tap is enabled again";
+        EXPECT_TRUE(f.c().grabCreated);
     }
 }
 
@@ -319,7 +319,7 @@ TEST(ClickTap, RewriteCoversEveryButtonAndDirection) {
         {2, true, false, 25}, {2, false, false, 26}, {2, false, true, 27},
     };
     for (const Case& row : cases) {
-        TapEvent event{tapEvent::leftDown, 0, mouseSender, 0};
+        GrabEvent event{grabEvent::leftDown, 0, mouseSender, 0};
         Controller::rewrite(event, row.button, row.down, row.drag);
         EXPECT_EQ(event.type, row.type);
         EXPECT_EQ(event.button, row.button);

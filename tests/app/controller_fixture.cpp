@@ -50,7 +50,7 @@ void ControllerFixture::rest(int fingers) {
 
 bool ControllerFixture::event(std::uint32_t type, std::int64_t button, std::uint64_t sender,
                               std::int64_t userData) {
-    last = TapEvent{type, button, sender, userData};
+    last = GrabEvent{type, button, sender, userData};
     return controller->handle(type, last);
 }
 

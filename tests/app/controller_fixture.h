@@ -59,7 +59,7 @@ public:
     QTemporaryDir home;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<Controller> controller;
-    TapEvent last;
+    GrabEvent last;
 };
 
 // Fingers 1..n at separate, still positions.

@@ -61,23 +61,23 @@ bool FakePlatform::sensorStart(QBClient sensorClient) {
     return sensorConnects;
 }
 
-bool FakePlatform::tapEnable(TapHandler tapHandler) {
-    ++tapEnables;
-    if (!tapSucceeds) {
+bool FakePlatform::grabEnable(GrabHandler grabHandler) {
+    ++grabEnables;
+    if (!grabSucceeds) {
         return false;
     }
-    handler = std::move(tapHandler);
+    handler = std::move(grabHandler);
     cloneExists = true;
-    tapOn = true;
+    grabOn = true;
     return true;
 }
 
-void FakePlatform::tapDisable() {
-    ++tapDisables;
-    tapOn = false;
+void FakePlatform::grabDisable() {
+    ++grabDisables;
+    grabOn = false;
 }
 
-bool FakePlatform::tapReleaseButton(std::int64_t button) {
+bool FakePlatform::grabReleaseButton(std::int64_t button) {
     if (!cloneExists) {
         return false;
     }

@@ -48,12 +48,12 @@ public:
     int sensorStops = 0;
 
     // Click tap.
-    bool tapSucceeds = true;
-    int tapEnables = 0;
-    int tapDisables = 0;
-    bool tapOn = false;
+    bool grabSucceeds = true;
+    int grabEnables = 0;
+    int grabDisables = 0;
+    bool grabOn = false;
     bool cloneExists = false;
-    TapHandler handler;
+    GrabHandler handler;
     std::set<std::uint64_t> mice = {7};
     int senderLookups = 0;
 
@@ -76,9 +76,9 @@ public:
     }
     std::string sensorStatus() override { return status; }
     std::int32_t sensorStatusError() override { return statusError; }
-    bool tapEnable(TapHandler tapHandler) override;
-    void tapDisable() override;
-    bool tapReleaseButton(std::int64_t button) override;
+    bool grabEnable(GrabHandler grabHandler) override;
+    void grabDisable() override;
+    bool grabReleaseButton(std::int64_t button) override;
     bool isMouseSender(std::uint64_t sender) override;
     bool trayAvailable() override { return tray; }
     void openUrl(const QUrl& url) override { opened.push_back(url); }

@@ -20,7 +20,7 @@ TEST(RunControl, SwitchingOnNeedsSensorPermissionsAndTap) {
         bool sensor, post, watch, tap;
         bool on;
         int permissionQueries;
-        int tapEnables;
+        int grabEnables;
     };
     const Case cases[] = {
         {"all granted", true, true, true, true, true, 2, 1},
@@ -35,7 +35,7 @@ TEST(RunControl, SwitchingOnNeedsSensorPermissionsAndTap) {
         f.platform.sensorConnects = row.sensor;
         f.platform.postAllowed = row.post;
         f.platform.watchAllowed = row.watch;
-        f.platform.tapSucceeds = row.tap;
+        f.platform.grabSucceeds = row.tap;
         f.c().reconnect();
         const QString statusBefore = f.c().status->text();
         f.platform.permissionQueries = 0;
@@ -43,7 +43,7 @@ TEST(RunControl, SwitchingOnNeedsSensorPermissionsAndTap) {
         EXPECT_EQ(f.c().enabled->isChecked(), row.on);
         EXPECT_EQ(f.c().canRunGestures(), row.on);
         EXPECT_EQ(f.platform.permissionQueries, row.permissionQueries);
-        EXPECT_EQ(f.platform.tapEnables, row.tapEnables);
+        EXPECT_EQ(f.platform.grabEnables, row.grabEnables);
         EXPECT_EQ(f.c().status->text(), row.on ? statusBefore : L("error.enable"));
     }
 }
@@ -52,12 +52,12 @@ TEST(RunControl, LaterSwitchOnReusesTheTap) {
     ControllerFixture f;
     f.switchOn();
     f.clickCheckbox();
-    EXPECT_FALSE(f.platform.tapOn);
-    EXPECT_EQ(f.platform.tapDisables, 1);
+    EXPECT_FALSE(f.platform.grabOn);
+    EXPECT_EQ(f.platform.grabDisables, 1);
     f.clickCheckbox();
-    EXPECT_TRUE(f.platform.tapOn);
-    EXPECT_EQ(f.platform.tapEnables, 2);
-    EXPECT_TRUE(f.c().tapCreated);
+    EXPECT_TRUE(f.platform.grabOn);
+    EXPECT_EQ(f.platform.grabEnables, 2);
+    EXPECT_TRUE(f.c().grabCreated);
 }
 
 TEST(RunControl, GenerationMovesOnWithEverySwitch) {
@@ -74,16 +74,16 @@ TEST(RunControl, PauseWhileOffStillDisablesTheTap) {
     ControllerFixture f;
     f.switchOn();
     f.c().pause();
-    const int disables = f.platform.tapDisables;
+    const int disables = f.platform.grabDisables;
     f.c().pause();
     EXPECT_FALSE(f.c().enabled->isChecked());
-    EXPECT_EQ(f.platform.tapDisables, disables + 1);
+    EXPECT_EQ(f.platform.grabDisables, disables + 1);
 }
 
 TEST(RunControl, NoTapToDisableBeforeOneExists) {
     ControllerFixture f;
     f.c().pause();
-    EXPECT_EQ(f.platform.tapDisables, 0);
+    EXPECT_EQ(f.platform.grabDisables, 0);
 }
 
 TEST(RunControl, RightAfterStartGesturesCannotRun) {
@@ -111,11 +111,11 @@ TEST(RunControl, TerminationReleasesHeldButtonsBeforeStoppingTheSensor) {
     f.setSlot(0, action::right);
     f.rest(1);
     f.platform.advance(0.05);
-    ASSERT_TRUE(f.event(tapEvent::leftDown));
+    ASSERT_TRUE(f.event(grabEvent::leftDown));
     f.c().applicationWillTerminate();
     EXPECT_EQ(f.platform.output, (Output{"clone 1 up", "sensor stop"}));
     EXPECT_FALSE(f.c().enabled->isChecked());
-    EXPECT_FALSE(f.platform.tapOn);
+    EXPECT_FALSE(f.platform.grabOn);
 }
 
 } // namespace

@@ -142,15 +142,15 @@ TEST(TouchIntake, PhysicalClickGuardsTheTap) {
         f.switchOn();
         f.setSlot(4, action::left);
         if (row.clickBeforeTouch > 0) {
-            f.event(tapEvent::leftDown);
-            f.event(tapEvent::leftUp);
+            f.event(grabEvent::leftDown);
+            f.event(grabEvent::leftUp);
             f.platform.advance(row.clickBeforeTouch);
             f.tap(1);
         } else {
             f.tap(1);
             f.platform.advance(-row.clickBeforeTouch);
-            EXPECT_TRUE(f.event(tapEvent::leftDown));
-            EXPECT_TRUE(f.event(tapEvent::leftUp));
+            EXPECT_TRUE(f.event(grabEvent::leftDown));
+            EXPECT_TRUE(f.event(grabEvent::leftUp));
         }
         f.platform.advance(0.2);
         EXPECT_EQ(f.platform.output, row.runs ? leftClick : Output{});

@@ -22,9 +22,9 @@
 
 #include "controller.h"
 #include "frame_filter.h"
+#include "grab_channel.h"
 #include "linux_platform.h"
 #include "settings_store.h"
-#include "tap_channel.h"
 
 namespace qb {
 namespace {
@@ -55,36 +55,36 @@ public:
     void sensorStop() override {}
     std::string sensorStatus() override { return "sensor.connected"; }
     std::int32_t sensorStatusError() override { return 0; }
-    bool tapEnable(TapHandler h) override {
+    bool grabEnable(GrabHandler h) override {
         handler = std::move(h);
         return true;
     }
-    void tapDisable() override {}
-    bool tapReleaseButton(std::int64_t) override { return true; }
+    void grabDisable() override {}
+    bool grabReleaseButton(std::int64_t) override { return true; }
     bool isMouseSender(std::uint64_t sender) override { return sender == kMouse; }
     bool trayAvailable() override { return false; }
     void openUrl(const QUrl&) override {}
 
     QBClient client = nullptr;
-    TapHandler handler;
+    GrabHandler handler;
 
 private:
     LinuxPlatform real_;
 };
 
-void deliver(detail::TapChannel& channel, std::initializer_list<TapEvent> events,
+void deliver(detail::GrabChannel& channel, std::initializer_list<GrabEvent> events,
              std::uint64_t& seq) {
     {
         const std::lock_guard lock(channel.mutex);
         channel.pendingSeq = ++seq;
         channel.answered = false;
         channel.eventCount = 0;
-        for (const TapEvent& e : events) {
+        for (const GrabEvent& e : events) {
             channel.events[channel.eventCount++] = e;
         }
     }
-    auto shared = std::shared_ptr<detail::TapChannel>(&channel, [](detail::TapChannel*) {});
-    detail::deliverTapPacket(shared, seq);
+    auto shared = std::shared_ptr<detail::GrabChannel>(&channel, [](detail::GrabChannel*) {});
+    detail::deliverGrabPacket(shared, seq);
 }
 
 } // namespace
@@ -132,10 +132,10 @@ int main(int argc, char** argv) {
     };
     lift();
 
-    detail::TapChannel channel;
+    detail::GrabChannel channel;
     channel.handler = platform.handler;
     std::uint64_t seq = 0;
-    const TapEvent wheel{tapEvent::scrollWheel, 0, kMouse, 0};
+    const GrabEvent wheel{grabEvent::scrollWheel, 0, kMouse, 0};
     for (int i = 0; i < 100; ++i)
         deliver(channel, {wheel}, seq);
     CALLGRIND_TOGGLE_COLLECT;
@@ -144,8 +144,8 @@ int main(int argc, char** argv) {
     CALLGRIND_TOGGLE_COLLECT;
     CALLGRIND_DUMP_STATS_AT("wheel");
 
-    const TapEvent down{tapEvent::leftDown, 0, kMouse, 0};
-    const TapEvent up{tapEvent::leftUp, 0, kMouse, 0};
+    const GrabEvent down{grabEvent::leftDown, 0, kMouse, 0};
+    const GrabEvent up{grabEvent::leftUp, 0, kMouse, 0};
     CALLGRIND_TOGGLE_COLLECT;
     for (int i = 0; i < kIterations; ++i) {
         deliver(channel, {down}, seq);

@@ -27,7 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "grab_tap.h"
+#include "mouse_grab.h"
 #include "program.h"
 #include "scenario.h"
 #include "vmtest/vm_env.h"

@@ -10,8 +10,8 @@
 #include <QDir>
 #include <QTimer>
 
-#include "grab_tap.h"
 #include "localization.h"
+#include "mouse_grab.h"
 #include "program.h"
 
 int main(int argc, char** argv) {
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
         std::printf("failed %s\n", program.platform().sensorStatus().c_str());
         return 1;
     }
-    const char* clone = qb::QBTapCloneNode();
+    const char* clone = qb::QBGrabCloneNode();
     std::printf("ready %s\n", clone != nullptr ? clone : "-");
     std::fflush(stdout);
     return QApplication::exec();

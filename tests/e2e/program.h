@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program inside a test process: the real Controller with its window, the real bridge
-// (sensor, grab tap, clone, output device) and a temporary settings file. Only the desktop is
+// (sensor, grab, clone, output device) and a temporary settings file. Only the desktop is
 // stood in for: the frontmost application is a fixed process id, and whether the program itself
 // is the active application is set by the test.
 #pragma once
@@ -48,9 +48,9 @@ public:
     void sensorStop() override { real_.sensorStop(); }
     std::string sensorStatus() override { return real_.sensorStatus(); }
     std::int32_t sensorStatusError() override { return real_.sensorStatusError(); }
-    bool tapEnable(TapHandler handler) override { return real_.tapEnable(std::move(handler)); }
-    void tapDisable() override { real_.tapDisable(); }
-    bool tapReleaseButton(std::int64_t button) override { return real_.tapReleaseButton(button); }
+    bool grabEnable(GrabHandler handler) override { return real_.grabEnable(std::move(handler)); }
+    void grabDisable() override { real_.grabDisable(); }
+    bool grabReleaseButton(std::int64_t button) override { return real_.grabReleaseButton(button); }
     bool isMouseSender(std::uint64_t sender) override { return real_.isMouseSender(sender); }
     bool trayAvailable() override { return real_.trayAvailable(); }
     void openUrl(const QUrl& url) override { real_.openUrl(url); }

@@ -13,7 +13,7 @@
 
 #include <QCheckBox>
 
-#include "grab_tap.h"
+#include "mouse_grab.h"
 #include "output.h"
 
 namespace qb::e2e {
@@ -210,11 +210,11 @@ void Stage::openReaders() {
         own_.emplace(monotonicReader(node));
     }
     const std::string cloneNode = onMain([] {
-        const char* path = QBTapCloneNode();
+        const char* path = QBGrabCloneNode();
         return std::string(path != nullptr ? path : "");
     });
     if (cloneNode.empty()) {
-        throw std::runtime_error("the click tap made no clone");
+        throw std::runtime_error("the grab made no clone");
     }
     if (!clone_ || clone_->path() != cloneNode) {
         clone_.emplace(monotonicReader(cloneNode));

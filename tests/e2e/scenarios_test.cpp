@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program on the real kernel: the real Controller with its window on Qt's offscreen
-// platform, the real bridge (evdev sensor, grab tap with its uinput clone, the program's own
+// platform, the real bridge (evdev sensor, grab with its uinput clone, the program's own
 // uinput device), a temporary settings file, and Magic Mice made through uhid and bound by the
 // kernel's hid-magicmouse driver. Each scenario is a row of a table: timed steps, and the key
 // and wheel events that must come out of the clone and of "Quillbrook virtual input".

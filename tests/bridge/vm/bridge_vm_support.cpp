@@ -19,11 +19,11 @@ std::mutex holdMutex;
 std::condition_variable holdChanged;
 bool holding = false;
 
-std::mutex tapMutex;
-std::condition_variable tapChanged;
-std::vector<TapCall> tapCalls;
+std::mutex grabMutex;
+std::condition_variable grabChanged;
+std::vector<GrabCall> grabCalls;
 std::deque<std::uint32_t> notifications;
-std::atomic<Answer> tapAnswer{Answer::pass};
+std::atomic<Answer> grabAnswer{Answer::pass};
 
 } // namespace
 
@@ -81,56 +81,57 @@ std::size_t Frames::received() {
     return frameCount;
 }
 
-void Tap::answer(Answer a) {
-    tapAnswer = a;
+void Grab::answer(Answer a) {
+    grabAnswer = a;
 }
 
-TapHandler Tap::handler() {
-    return [](std::uint32_t type, TapEvent& event) {
-        if (type == tapDisabledByInput || type == tapDisabledByTimeout) {
-            QBTapReleaseButton(1);
+GrabHandler Grab::handler() {
+    return [](std::uint32_t type, GrabEvent& event) {
+        if (type == grabDisabledByInput || type == grabDisabledByTimeout) {
+            QBGrabReleaseButton(1);
             {
-                const std::lock_guard lock(tapMutex);
+                const std::lock_guard lock(grabMutex);
                 notifications.push_back(type);
             }
-            tapChanged.notify_all();
+            grabChanged.notify_all();
             return true;
         }
         {
-            const std::lock_guard lock(tapMutex);
-            tapCalls.push_back({type, event.button, event.sender});
+            const std::lock_guard lock(grabMutex);
+            grabCalls.push_back({type, event.button, event.sender});
         }
-        tapChanged.notify_all();
-        switch (tapAnswer.load()) {
+        grabChanged.notify_all();
+        switch (grabAnswer.load()) {
         case Answer::pass:
             return true;
         case Answer::leftToRight:
-            if (type == tapEvent::leftDown || type == tapEvent::leftUp) {
-                event.type = type == tapEvent::leftDown ? tapEvent::rightDown : tapEvent::rightUp;
+            if (type == grabEvent::leftDown || type == grabEvent::leftUp) {
+                event.type =
+                    type == grabEvent::leftDown ? grabEvent::rightDown : grabEvent::rightUp;
                 event.button = 1;
             }
             return true;
         case Answer::drop:
-            return type == tapEvent::scrollWheel;
+            return type == grabEvent::scrollWheel;
         }
         return true;
     };
 }
 
-std::vector<TapCall> Tap::calls() {
-    const std::lock_guard lock(tapMutex);
-    return tapCalls;
+std::vector<GrabCall> Grab::calls() {
+    const std::lock_guard lock(grabMutex);
+    return grabCalls;
 }
 
-void Tap::clear() {
-    const std::lock_guard lock(tapMutex);
-    tapCalls.clear();
+void Grab::clear() {
+    const std::lock_guard lock(grabMutex);
+    grabCalls.clear();
     notifications.clear();
 }
 
-std::optional<std::uint32_t> Tap::waitForNotification(Deadline deadline) {
-    std::unique_lock lock(tapMutex);
-    if (!tapChanged.wait_until(lock, deadline, [] { return !notifications.empty(); })) {
+std::optional<std::uint32_t> Grab::waitForNotification(Deadline deadline) {
+    std::unique_lock lock(grabMutex);
+    if (!grabChanged.wait_until(lock, deadline, [] { return !notifications.empty(); })) {
         return std::nullopt;
     }
     const std::uint32_t type = notifications.front();

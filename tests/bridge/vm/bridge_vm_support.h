@@ -18,7 +18,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include "grab_tap.h"
+#include "mouse_grab.h"
 #include "vmtest/on_main.h"
 #include "vmtest/vm_env.h"
 
@@ -46,7 +46,7 @@ public:
     static std::size_t received();
 };
 
-struct TapCall {
+struct GrabCall {
     std::uint32_t type;
     std::int64_t button;
     std::uint64_t sender;
@@ -56,13 +56,13 @@ enum class Answer { pass, leftToRight, drop };
 
 // The tap handler: logs every call and answers as told; on a notification it releases the
 // rewritten right button, as the program's own handler does with its held presses.
-class Tap {
+class Grab {
 public:
     static void answer(Answer a);
-    static TapHandler handler();
-    static std::vector<TapCall> calls();
+    static GrabHandler handler();
+    static std::vector<GrabCall> calls();
     static void clear();
-    // Waits for a notification (tapDisabledBy*) to arrive on the main thread.
+    // Waits for a notification (grabDisabledBy*) to arrive on the main thread.
     static std::optional<std::uint32_t> waitForNotification(Deadline deadline);
 };
 

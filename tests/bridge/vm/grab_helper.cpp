@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 
 #include "bridge.h"
-#include "grab_tap.h"
+#include "mouse_grab.h"
 
 namespace {
 void ignoreFrames(std::int32_t, const std::int32_t*, const float*, const float*) {}
@@ -15,7 +15,7 @@ void ignoreFrames(std::int32_t, const std::int32_t*, const float*, const float*)
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (QBStart(&ignoreFrames) != 1 ||
-        !qb::QBTapEnable([](std::uint32_t, qb::TapEvent&) { return true; })) {
+        !qb::QBGrabEnable([](std::uint32_t, qb::GrabEvent&) { return true; })) {
         std::printf("failed %s\n", QBStatus());
         return 1;
     }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the click tap adds to pointer motion: the time from writing a mouse report to uhid
+// What the grab adds to pointer motion: the time from writing a mouse report to uhid
 // until its packet's SYN_REPORT on the clone, against the same report read straight from the
 // mouse's own node without the tap. Kernel timestamps on CLOCK_MONOTONIC, p50 and p99 over
 // 2,000 reports each. Prints figures; under TCG everything runs 15-20 times slower than on
@@ -17,7 +17,7 @@
 #include <QCoreApplication>
 
 #include "bridge.h"
-#include "grab_tap.h"
+#include "mouse_grab.h"
 #include "vmtest/evdev_reader.h"
 #include "vmtest/uhid_mouse.h"
 
@@ -95,17 +95,17 @@ int main(int argc, char** argv) {
         direct = measure(*mouse, reader);
     }
     if (QBStart(&ignoreFrames) != 1 ||
-        !qb::QBTapEnable([](std::uint32_t, qb::TapEvent&) { return true; }) ||
-        qb::QBTapCloneNode() == nullptr) {
+        !qb::QBGrabEnable([](std::uint32_t, qb::GrabEvent&) { return true; }) ||
+        qb::QBGrabCloneNode() == nullptr) {
         std::fprintf(stderr, "cannot switch the tap on: %s\n", QBStatus());
         return 1;
     }
     std::optional<std::vector<std::int64_t>> cloned;
     {
-        EvdevReader reader(qb::QBTapCloneNode());
+        EvdevReader reader(qb::QBGrabCloneNode());
         cloned = measure(*mouse, reader);
     }
-    qb::QBTapDisable();
+    qb::QBGrabDisable();
     QBStop();
     if (!direct || !cloned) {
         return 1;

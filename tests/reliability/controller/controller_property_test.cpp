@@ -284,7 +284,7 @@ public:
             }
             break;
         case Op::scroll:
-            route(tapEvent::scrollWheel, 0);
+            route(grabEvent::scrollWheel, 0);
             break;
         case Op::pause:
             c.pause();
@@ -347,13 +347,13 @@ public:
             break;
         }
         case Op::tapTimeout:
-            if (p.tapOn) {
-                notify(tapDisabledByTimeout);
+            if (p.grabOn) {
+                notify(grabDisabledByTimeout);
             }
             break;
         case Op::mouseVanished:
-            if (p.tapOn) {
-                notify(tapDisabledByInput);
+            if (p.grabOn) {
+                notify(grabDisabledByInput);
                 // The device is gone with whatever its buttons held; the bridge lets go of
                 // everything its clone held.
                 physical_.clear();
@@ -404,24 +404,27 @@ public:
 
 private:
     static std::uint32_t downType(int button) {
-        return button == 0   ? tapEvent::leftDown
-               : button == 1 ? tapEvent::rightDown
-                             : tapEvent::otherDown;
+        return button == 0   ? grabEvent::leftDown
+               : button == 1 ? grabEvent::rightDown
+                             : grabEvent::otherDown;
     }
     static std::uint32_t upType(int button) {
-        return button == 0 ? tapEvent::leftUp : button == 1 ? tapEvent::rightUp : tapEvent::otherUp;
+        return button == 0   ? grabEvent::leftUp
+               : button == 1 ? grabEvent::rightUp
+                             : grabEvent::otherUp;
     }
     static std::uint32_t dragType(int button) {
-        return button == 0   ? tapEvent::leftDragged
-               : button == 1 ? tapEvent::rightDragged
-                             : tapEvent::otherDragged;
+        return button == 0   ? grabEvent::leftDragged
+               : button == 1 ? grabEvent::rightDragged
+                             : grabEvent::otherDragged;
     }
     static bool isDown(std::uint32_t type) {
-        return type == tapEvent::leftDown || type == tapEvent::rightDown ||
-               type == tapEvent::otherDown;
+        return type == grabEvent::leftDown || type == grabEvent::rightDown ||
+               type == grabEvent::otherDown;
     }
     static bool isUp(std::uint32_t type) {
-        return type == tapEvent::leftUp || type == tapEvent::rightUp || type == tapEvent::otherUp;
+        return type == grabEvent::leftUp || type == grabEvent::rightUp ||
+               type == grabEvent::otherUp;
     }
 
     std::vector<std::vector<std::string>> burstsOf(const std::vector<int>& slotList) {
@@ -453,8 +456,8 @@ private:
     // One physical button or wheel event, where the bridge would send it.
     void route(std::uint32_t type, int button) {
         auto& p = f_.platform;
-        TapEvent event{type, button, mouseSender, 0};
-        if (grabbed_ && p.tapOn) {
+        GrabEvent event{type, button, mouseSender, 0};
+        if (grabbed_ && p.grabOn) {
             const std::int64_t generation = f_.c().actionGeneration;
             std::vector<std::vector<std::string>> may;
             if (isDown(type)) {
@@ -490,7 +493,7 @@ private:
     // The bridge grabs once the tap is on and no button is held, and lets go once the tap is
     // off and no button is held; a clone left holding a button with none held is released.
     void syncGrab() {
-        const bool on = f_.platform.tapOn;
+        const bool on = f_.platform.grabOn;
         if (on && !grabbed_ && physical_.empty()) {
             grabbed_ = true;
         } else if (!on && grabbed_ && physical_.empty()) {
@@ -499,10 +502,10 @@ private:
     }
 
     void notify(std::uint32_t type) {
-        TapEvent none;
+        GrabEvent none;
         f_.c().handle(type, none);
         // The reader has let go of the mouse by itself: no more events reach the handler.
-        f_.platform.tapOn = false;
+        f_.platform.grabOn = false;
         settle();
     }
 

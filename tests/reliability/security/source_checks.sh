@@ -58,7 +58,7 @@ no-secrets)
         esac
         while IFS= read -r hit; do
             fail "$file: prints input or profile data: $hit"
-        done < <(grep -iE 'keyCode|shortcut\(|label\(\)|TapEvent|event\.|\.name\b|flags\(\)' <<<"$printing")
+        done < <(grep -iE 'keyCode|shortcut\(|label\(\)|GrabEvent|event\.|\.name\b|flags\(\)' <<<"$printing")
     done < <(sources)
     ;;
 udev-rule)

@@ -4,7 +4,7 @@ void run(const QString& name) {
     std::system(name.toLocal8Bit().constData());
     platform_.openUrl(QUrl(name));
 }
-void log(const TapEvent& event) {
+void log(const GrabEvent& event) {
     qDebug() << "event" << event.type;
     std::cerr << "key " << shortcut.keyCode() << '\n';
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The click tap: while enabled, the connected Magic Mouse's node is grabbed and every packet is
+// The grab: while enabled, the connected Magic Mouse's node is grabbed and every packet is
 // re-emitted on a uinput clone of the mouse (same name, bus, ids, buttons, motion and wheel;
 // no multitouch axes). Button and wheel events go through a handler on the main thread, which
 // passes, rewrites or drops each of them; motion alone goes out straight from the reader.
@@ -10,12 +10,12 @@
 
 namespace qb {
 
-// Notifications that the tap was switched off without being asked to.
-inline constexpr std::uint32_t tapDisabledByTimeout = 0xFFFFFFFE; // a packet waited over 1 s
-inline constexpr std::uint32_t tapDisabledByInput = 0xFFFFFFFF;   // the device vanished or failed
+// Notifications that the grab was switched off without being asked to.
+inline constexpr std::uint32_t grabDisabledByTimeout = 0xFFFFFFFE; // a packet waited over 1 s
+inline constexpr std::uint32_t grabDisabledByInput = 0xFFFFFFFF;   // the device vanished or failed
 
 // Event types of the handler, as the click handling numbers them.
-namespace tapEvent {
+namespace grabEvent {
 inline constexpr std::uint32_t leftDown = 1;
 inline constexpr std::uint32_t leftUp = 2;
 inline constexpr std::uint32_t rightDown = 3;
@@ -26,11 +26,11 @@ inline constexpr std::uint32_t scrollWheel = 22;
 inline constexpr std::uint32_t otherDown = 25;
 inline constexpr std::uint32_t otherUp = 26;
 inline constexpr std::uint32_t otherDragged = 27;
-} // namespace tapEvent
+} // namespace grabEvent
 
 // One button or wheel event of the grabbed mouse.
-struct TapEvent {
-    std::uint32_t type = 0;    // tapEvent::*
+struct GrabEvent {
+    std::uint32_t type = 0;    // grabEvent::*
     std::int64_t button = 0;   // 0 left, 1 right, 2 middle
     std::uint64_t sender = 0;  // device number (st_rdev) of the node it was read from
     std::int64_t userData = 0; // the program's marker on its own events, else 0
@@ -39,21 +39,21 @@ struct TapEvent {
 // Called on the main thread, in device order and interleaved with the contact frames. Return
 // false to drop the event, true to pass it; a changed `type`/`button` rewrites the button event
 // (down/up direction is kept from the new type). For a notification, `type` is one of the
-// tapDisabled* values and `event` is empty; the return value is then ignored.
-using TapHandler = std::function<bool(std::uint32_t type, TapEvent& event)>;
+// grabDisabled* values and `event` is empty; the return value is then ignored.
+using GrabHandler = std::function<bool(std::uint32_t type, GrabEvent& event)>;
 
 // Grabs the connected mouse (once no button is held) and starts routing its packets through
 // `handler`. Creates the clone on first use and keeps it afterwards. False when there is no
 // connected mouse or the clone or the grab cannot be made.
-bool QBTapEnable(TapHandler handler);
+bool QBGrabEnable(GrabHandler handler);
 // Ungrabs; the clone stays for the next enable. Safe when not enabled.
-void QBTapDisable();
-[[nodiscard]] bool QBTapEnabled();
+void QBGrabDisable();
+[[nodiscard]] bool QBGrabEnabled();
 // Writes the button's up (and SYN_REPORT) on the clone: releases a rewritten button that is
-// held when the tap is disabled or the device vanished. False when there is no clone.
-bool QBTapReleaseButton(std::int64_t button);
+// held when the grab is disabled or the device vanished. False when there is no clone.
+bool QBGrabReleaseButton(std::int64_t button);
 // The clone's event node (/dev/input/eventN) once it exists, else null: for tests and
 // diagnostics.
-const char* QBTapCloneNode();
+const char* QBGrabCloneNode();
 
 } // namespace qb

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the reader thread and the main thread share for the click tap. The reader hands one
+// What the reader thread and the main thread share for the grab. The reader hands one
 // packet at a time to the main thread and waits for the answer, so there is never more than
 // one pending packet, and motion written straight to the clone can never overtake one.
 #pragma once
@@ -12,7 +12,7 @@
 #include <mutex>
 
 #include "clone_device.h"
-#include "grab_tap.h"
+#include "mouse_grab.h"
 
 namespace qb::detail {
 
@@ -21,12 +21,12 @@ inline constexpr std::size_t maxTapEventsPerPacket = 8;
 
 enum class GrabResult { none, grabbed, deferred, failed };
 
-struct TapChannel {
+struct GrabChannel {
     std::mutex mutex;
     std::condition_variable changed;
 
     // Main thread → reader (under mutex).
-    bool enabled = false;  // the tap is on: route packets (grab first if needed)
+    bool enabled = false;  // the grab is on: route packets (grab first if needed)
     bool stopping = false; // the sensor is being stopped
     std::shared_ptr<CloneDevice> clone;
 
@@ -40,16 +40,16 @@ struct TapChannel {
     std::uint64_t lastSeq = 0;
     bool answered = false;
     std::size_t eventCount = 0;
-    std::array<TapEvent, maxTapEventsPerPacket> events{};
+    std::array<GrabEvent, maxTapEventsPerPacket> events{};
     std::array<bool, maxTapEventsPerPacket> pass{};
 
     // Main thread only.
-    TapHandler handler;
+    GrabHandler handler;
 };
 
 // On the main thread: runs the handler for packet `seq` if the reader still waits for it.
-void deliverTapPacket(const std::shared_ptr<TapChannel>& channel, std::uint64_t seq);
-// On the main thread: tells the handler that the tap was switched off (tapDisabledBy*).
-void deliverTapNotification(const std::shared_ptr<TapChannel>& channel, std::uint32_t type);
+void deliverGrabPacket(const std::shared_ptr<GrabChannel>& channel, std::uint64_t seq);
+// On the main thread: tells the handler that the grab was switched off (grabDisabledBy*).
+void deliverGrabNotification(const std::shared_ptr<GrabChannel>& channel, std::uint32_t type);
 
 } // namespace qb::detail

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The click tap: the mouse's real buttons and wheel keep clicks and scrolls from counting as
+// The grab: the mouse's real buttons and wheel keep clicks and scrolls from counting as
 // taps, void taps they overtake, and clicks with resting fingers are remapped.
 #include <QCheckBox>
 #include <QLabel>
@@ -15,37 +15,38 @@ namespace qb {
 namespace {
 
 bool isButtonDown(std::uint32_t type) {
-    return type == tapEvent::leftDown || type == tapEvent::rightDown || type == tapEvent::otherDown;
+    return type == grabEvent::leftDown || type == grabEvent::rightDown ||
+           type == grabEvent::otherDown;
 }
 
 bool isButtonUp(std::uint32_t type) {
-    return type == tapEvent::leftUp || type == tapEvent::rightUp || type == tapEvent::otherUp;
+    return type == grabEvent::leftUp || type == grabEvent::rightUp || type == grabEvent::otherUp;
 }
 
 bool isDrag(std::uint32_t type) {
-    return type == tapEvent::leftDragged || type == tapEvent::rightDragged ||
-           type == tapEvent::otherDragged;
+    return type == grabEvent::leftDragged || type == grabEvent::rightDragged ||
+           type == grabEvent::otherDragged;
 }
 
 } // namespace
 
 bool Controller::installTap() {
     // The first enable makes the mouse's clone; later ones grab again with the same clone.
-    const bool on = platform_.tapEnable(
-        [self = QPointer<Controller>(this)](std::uint32_t type, TapEvent& event) {
+    const bool on = platform_.grabEnable(
+        [self = QPointer<Controller>(this)](std::uint32_t type, GrabEvent& event) {
             return self ? self->handle(type, event) : true;
         });
     if (on) {
-        tapCreated = true;
+        grabCreated = true;
     }
     return on;
 }
 
-bool Controller::handle(std::uint32_t type, TapEvent& event) {
+bool Controller::handle(std::uint32_t type, GrabEvent& event) {
     constexpr bool pass = true;
     constexpr bool swallow = false;
 
-    if (type == tapDisabledByTimeout || type == tapDisabledByInput) {
+    if (type == grabDisabledByTimeout || type == grabDisabledByInput) {
         releasePresses();
         enabled->setChecked(false);
         status->setText(L("error.paused"));
@@ -65,7 +66,7 @@ bool Controller::handle(std::uint32_t type, TapEvent& event) {
         return pass;
     }
     const double now = platform_.now();
-    if (type == tapEvent::scrollWheel) {
+    if (type == grabEvent::scrollWheel) {
         gesture.moved = true;
         return pass;
     }
@@ -126,13 +127,17 @@ bool Controller::handle(std::uint32_t type, TapEvent& event) {
     return pass;
 }
 
-void Controller::rewrite(TapEvent& event, std::int64_t button, bool down, bool drag) {
+void Controller::rewrite(GrabEvent& event, std::int64_t button, bool down, bool drag) {
     if (button == button::left) {
-        event.type = drag ? tapEvent::leftDragged : down ? tapEvent::leftDown : tapEvent::leftUp;
+        event.type = drag ? grabEvent::leftDragged : down ? grabEvent::leftDown : grabEvent::leftUp;
     } else if (button == button::right) {
-        event.type = drag ? tapEvent::rightDragged : down ? tapEvent::rightDown : tapEvent::rightUp;
+        event.type = drag   ? grabEvent::rightDragged
+                     : down ? grabEvent::rightDown
+                            : grabEvent::rightUp;
     } else {
-        event.type = drag ? tapEvent::otherDragged : down ? tapEvent::otherDown : tapEvent::otherUp;
+        event.type = drag   ? grabEvent::otherDragged
+                     : down ? grabEvent::otherDown
+                            : grabEvent::otherUp;
     }
     event.button = button;
 }

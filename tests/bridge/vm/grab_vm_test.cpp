@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The click tap against the real driver: the grab, the clone, the handler's three answers,
+// The grab against the real driver: the grab, the clone, the handler's three answers,
 // and the ways the tap ends by itself (unplug, a stalled main thread, a killed process).
 #include <algorithm>
 #include <cstdio>
@@ -18,7 +18,7 @@
 
 #include "bridge.h"
 #include "bridge_vm_support.h"
-#include "grab_tap.h"
+#include "mouse_grab.h"
 #include "vmtest/evdev_reader.h"
 #include "vmtest/uhid_mouse.h"
 #include "vmtest/vm_gtest.h"
@@ -46,14 +46,14 @@ Lines pointerEvents(const std::vector<input_event>& events) {
     return out;
 }
 
-class TapTest : public testing::Test {
+class GrabTest : public testing::Test {
 protected:
     void SetUp() override {
         QB_VM_REQUIRE_MAGIC_MOUSE();
         QB_VM_REQUIRE_DEVICE("/dev/uinput");
         ASSERT_TRUE(writeSysfs("/sys/module/hid_magicmouse/parameters/emulate_scroll_wheel", "Y"));
-        Tap::clear();
-        Tap::answer(Answer::pass);
+        Grab::clear();
+        Grab::answer(Answer::pass);
         mouse_ = MagicMouse::create(Model::MagicMouse2Bluetooth);
         node_ = mouse_->waitForEventNode(deadlineIn(kNodeWait));
         ASSERT_EQ(onMain([] { return QBStart(&Frames::client); }), 1);
@@ -62,15 +62,15 @@ protected:
     }
     void TearDown() override {
         onMain([] {
-            qb::QBTapDisable();
+            qb::QBGrabDisable();
             QBStop();
         });
     }
 
     void enable() {
-        ASSERT_TRUE(onMain([] { return qb::QBTapEnable(Tap::handler()); }));
-        ASSERT_TRUE(onMain([] { return qb::QBTapEnabled(); }));
-        const char* node = qb::QBTapCloneNode();
+        ASSERT_TRUE(onMain([] { return qb::QBGrabEnable(Grab::handler()); }));
+        ASSERT_TRUE(onMain([] { return qb::QBGrabEnabled(); }));
+        const char* node = qb::QBGrabCloneNode();
         ASSERT_NE(node, nullptr);
         if (!clone_ || clone_->path() != node) {
             clone_.emplace(node);
@@ -87,7 +87,7 @@ protected:
     std::optional<EvdevReader> clone_;
 };
 
-TEST_F(TapTest, GrabHidesTheMouseAndTheCloneCarriesIt) {
+TEST_F(GrabTest, GrabHidesTheMouseAndTheCloneCarriesIt) {
     enable();
     libevdev* clone = clone_->device();
     libevdev* real = other_->device();
@@ -121,47 +121,47 @@ TEST_F(TapTest, GrabHidesTheMouseAndTheCloneCarriesIt) {
                            [](const std::string& s) { return s.starts_with("REL_WHEEL "); }),
               scrolled.end())
         << testing::PrintToString(scrolled);
-    const auto calls = Tap::calls();
+    const auto calls = Grab::calls();
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back().type, tapEvent::scrollWheel);
+    EXPECT_EQ(calls.back().type, grabEvent::scrollWheel);
     EXPECT_EQ(calls.back().sender, devnumOf(node_));
     EXPECT_EQ(otherSees(), Lines{});
 }
 
-TEST_F(TapTest, PassRewriteAndDrop) {
+TEST_F(GrabTest, PassRewriteAndDrop) {
     enable();
     mouse_->sendButtons(true, false);
     mouse_->sendButtons(false, false);
     EXPECT_EQ(cloneSees(), (Lines{"BTN_LEFT 1", "BTN_LEFT 0"}));
-    auto calls = Tap::calls();
+    auto calls = Grab::calls();
     ASSERT_EQ(calls.size(), 2U);
-    EXPECT_EQ(calls[0].type, tapEvent::leftDown);
-    EXPECT_EQ(calls[1].type, tapEvent::leftUp);
+    EXPECT_EQ(calls[0].type, grabEvent::leftDown);
+    EXPECT_EQ(calls[1].type, grabEvent::leftUp);
     EXPECT_EQ(calls[0].button, 0);
 
-    Tap::answer(Answer::leftToRight);
+    Grab::answer(Answer::leftToRight);
     mouse_->sendButtons(true, false);
     mouse_->sendMotion(3, 4); // a drag: motion passes as it is
     mouse_->sendButtons(false, false);
     EXPECT_EQ(cloneSees(), (Lines{"BTN_RIGHT 1", "REL_X 3", "REL_Y 4", "BTN_RIGHT 0"}));
 
-    Tap::answer(Answer::drop);
+    Grab::answer(Answer::drop);
     mouse_->sendButtons(false, true);
     mouse_->sendMotion(1, 1);
     mouse_->sendButtons(false, false);
     EXPECT_EQ(cloneSees(), (Lines{"REL_X 1", "REL_Y 1"}));
-    calls = Tap::calls();
+    calls = Grab::calls();
     ASSERT_GE(calls.size(), 2U);
-    EXPECT_EQ(calls[calls.size() - 2].type, tapEvent::rightDown);
-    EXPECT_EQ(calls.back().type, tapEvent::rightUp);
+    EXPECT_EQ(calls[calls.size() - 2].type, grabEvent::rightDown);
+    EXPECT_EQ(calls.back().type, grabEvent::rightUp);
     EXPECT_EQ(otherSees(), Lines{});
 }
 
-TEST_F(TapTest, DisableUngrabsAndKeepsTheClone) {
+TEST_F(GrabTest, DisableUngrabsAndKeepsTheClone) {
     enable();
     const std::string cloneNode = clone_->path();
-    onMain([] { qb::QBTapDisable(); });
-    EXPECT_FALSE(onMain([] { return qb::QBTapEnabled(); }));
+    onMain([] { qb::QBGrabDisable(); });
+    EXPECT_FALSE(onMain([] { return qb::QBGrabEnabled(); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     mouse_->sendMotion(2, 2);
     EXPECT_EQ(otherSees(), (Lines{"REL_X 2", "REL_Y 2"}));
@@ -173,11 +173,11 @@ TEST_F(TapTest, DisableUngrabsAndKeepsTheClone) {
     EXPECT_EQ(otherSees(), Lines{});
 }
 
-TEST_F(TapTest, DisableWhileHeldFinishesTheClickOnTheClone) {
+TEST_F(GrabTest, DisableWhileHeldFinishesTheClickOnTheClone) {
     enable();
     mouse_->sendButtons(true, false);
     EXPECT_EQ(cloneSees(), Lines{"BTN_LEFT 1"});
-    onMain([] { qb::QBTapDisable(); });
+    onMain([] { qb::QBGrabDisable(); });
     // The grab stays until the button is up, so the up goes where the down went.
     mouse_->sendButtons(false, false);
     EXPECT_EQ(cloneSees(), Lines{"BTN_LEFT 0"});
@@ -186,19 +186,19 @@ TEST_F(TapTest, DisableWhileHeldFinishesTheClickOnTheClone) {
     EXPECT_EQ(otherSees(), (Lines{"REL_X 1", "REL_Y 2"}));
 }
 
-TEST_F(TapTest, UnplugReleasesAHeldRewrittenButton) {
+TEST_F(GrabTest, UnplugReleasesAHeldRewrittenButton) {
     enable();
-    Tap::answer(Answer::leftToRight);
+    Grab::answer(Answer::leftToRight);
     mouse_->sendButtons(true, false);
     EXPECT_EQ(cloneSees(), Lines{"BTN_RIGHT 1"});
     mouse_->destroy();
-    EXPECT_EQ(Tap::waitForNotification(deadlineIn(kEventWait)), tapDisabledByInput);
+    EXPECT_EQ(Grab::waitForNotification(deadlineIn(kEventWait)), grabDisabledByInput);
     EXPECT_EQ(cloneSees(), Lines{"BTN_RIGHT 0"});
-    EXPECT_FALSE(onMain([] { return qb::QBTapEnabled(); }));
+    EXPECT_FALSE(onMain([] { return qb::QBGrabEnabled(); }));
     EXPECT_EQ(libevdev_get_event_value(clone_->device(), EV_KEY, BTN_RIGHT), 0);
 }
 
-TEST_F(TapTest, StalledMainThreadTimesOutAndFreesTheMouse) {
+TEST_F(GrabTest, StalledMainThreadTimesOutAndFreesTheMouse) {
     enable();
     {
         MainThreadStall stall;
@@ -210,13 +210,13 @@ TEST_F(TapTest, StalledMainThreadTimesOutAndFreesTheMouse) {
         mouse_->sendMotion(4, 4);
         EXPECT_EQ(otherSees(), (Lines{"REL_X 4", "REL_Y 4"}));
     }
-    EXPECT_EQ(Tap::waitForNotification(deadlineIn(kEventWait)), tapDisabledByTimeout);
-    EXPECT_FALSE(onMain([] { return qb::QBTapEnabled(); }));
+    EXPECT_EQ(Grab::waitForNotification(deadlineIn(kEventWait)), grabDisabledByTimeout);
+    EXPECT_FALSE(onMain([] { return qb::QBGrabEnabled(); }));
     // The late answer to the stalled packet is not asked for any more.
-    EXPECT_TRUE(Tap::calls().empty());
+    EXPECT_TRUE(Grab::calls().empty());
 }
 
-TEST_F(TapTest, TheProgramsOwnDevicesAreNeverChosen) {
+TEST_F(GrabTest, TheProgramsOwnDevicesAreNeverChosen) {
     enable(); // the clone now exists, with the mouse's very name
     onMain([] { QBStop(); });
     other_.reset();
@@ -226,7 +226,7 @@ TEST_F(TapTest, TheProgramsOwnDevicesAreNeverChosen) {
     EXPECT_STREQ(QBStatus(), "sensor.missing");
 }
 
-TEST_F(TapTest, KilledGrabberLetsGoOfTheMouse) {
+TEST_F(GrabTest, KilledGrabberLetsGoOfTheMouse) {
     ASSERT_FALSE(grabHelper.empty());
     onMain([] { QBStop(); });
     int out[2];

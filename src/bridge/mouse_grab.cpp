@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The click tap's main-thread side: switching it on and off, answering the reader's packets
-// through the handler, and the clone that outlives both the tap and the mouse.
-#include "grab_tap.h"
+// The grab's main-thread side: switching it on and off, answering the reader's packets
+// through the handler, and the clone that outlives both the grab and the mouse.
+#include "mouse_grab.h"
 
 #include <chrono>
 
 #include <QCoreApplication>
 
 #include "clone_device.h"
+#include "grab_channel.h"
 #include "sensor_internal.h"
 #include "sensor_reader.h"
-#include "tap_channel.h"
 
 namespace qb {
 
@@ -25,19 +25,19 @@ constexpr auto grabAnswerWait = std::chrono::milliseconds(500);
 // gone, and re-enabling does not make the desktop see a new device each time.
 std::shared_ptr<detail::CloneDevice> clone;
 
-std::shared_ptr<detail::TapChannel> currentChannel() {
+std::shared_ptr<detail::GrabChannel> currentChannel() {
     detail::SensorReader* reader = detail::currentReader();
     return reader != nullptr ? reader->channel() : nullptr;
 }
 
 } // namespace
 
-bool QBTapEnable(TapHandler handler) {
+bool QBGrabEnable(GrabHandler handler) {
     detail::SensorReader* reader = detail::currentReader();
     if (reader == nullptr || QCoreApplication::instance() == nullptr) {
         return false;
     }
-    const std::shared_ptr<detail::TapChannel>& channel = reader->channel();
+    const std::shared_ptr<detail::GrabChannel>& channel = reader->channel();
     {
         const std::lock_guard lock(channel->mutex);
         if (!channel->alive) {
@@ -72,12 +72,12 @@ bool QBTapEnable(TapHandler handler) {
     return true;
 }
 
-void QBTapDisable() {
+void QBGrabDisable() {
     detail::SensorReader* reader = detail::currentReader();
     if (reader == nullptr) {
         return;
     }
-    const std::shared_ptr<detail::TapChannel>& channel = reader->channel();
+    const std::shared_ptr<detail::GrabChannel>& channel = reader->channel();
     {
         const std::lock_guard lock(channel->mutex);
         channel->enabled = false;
@@ -86,8 +86,8 @@ void QBTapDisable() {
     reader->wake();
 }
 
-bool QBTapEnabled() {
-    const std::shared_ptr<detail::TapChannel> channel = currentChannel();
+bool QBGrabEnabled() {
+    const std::shared_ptr<detail::GrabChannel> channel = currentChannel();
     if (!channel) {
         return false;
     }
@@ -95,18 +95,18 @@ bool QBTapEnabled() {
     return channel->enabled && channel->alive;
 }
 
-bool QBTapReleaseButton(std::int64_t button) {
+bool QBGrabReleaseButton(std::int64_t button) {
     return clone && clone->releaseButton(button);
 }
 
-const char* QBTapCloneNode() {
+const char* QBGrabCloneNode() {
     return clone ? clone->devnode() : nullptr;
 }
 
 namespace detail {
 
-void deliverTapPacket(const std::shared_ptr<TapChannel>& channel, std::uint64_t seq) {
-    std::array<TapEvent, maxTapEventsPerPacket> events{};
+void deliverGrabPacket(const std::shared_ptr<GrabChannel>& channel, std::uint64_t seq) {
+    std::array<GrabEvent, maxTapEventsPerPacket> events{};
     std::array<bool, maxTapEventsPerPacket> pass{};
     std::size_t count = 0;
     {
@@ -117,8 +117,8 @@ void deliverTapPacket(const std::shared_ptr<TapChannel>& channel, std::uint64_t 
         events = channel->events;
         count = channel->eventCount;
     }
-    // The handler runs without the lock: it may switch the tap off or release a button.
-    const TapHandler handler = channel->handler;
+    // The handler runs without the lock: it may switch the grab off or release a button.
+    const GrabHandler handler = channel->handler;
     for (std::size_t i = 0; i < count; ++i) {
         pass[i] = handler ? handler(events[i].type, events[i]) : true;
     }
@@ -134,12 +134,12 @@ void deliverTapPacket(const std::shared_ptr<TapChannel>& channel, std::uint64_t 
     channel->changed.notify_all();
 }
 
-void deliverTapNotification(const std::shared_ptr<TapChannel>& channel, std::uint32_t type) {
+void deliverGrabNotification(const std::shared_ptr<GrabChannel>& channel, std::uint32_t type) {
     // A notification of a connection that was replaced since means nothing any more.
     if (channel != currentChannel() || !channel->handler) {
         return;
     }
-    TapEvent none;
+    GrabEvent none;
     channel->handler(type, none);
 }
 
