@@ -34,7 +34,8 @@ Controller::Controller(Platform& platform, KeyValueStore& defaults, QString data
     status = new QLabel();
     live = new QLabel(L("live", std::int64_t{0}, emDash, QString()));
     permission = new QLabel();
-    enabled = new QCheckBox(L("enable"));
+    gesturesSwitch = new QCheckBox(L("enable"));
+    gesturesSwitch->setObjectName(QStringLiteral("gesturesSwitch"));
     lastGesture = emDash;
 }
 
@@ -44,7 +45,7 @@ Controller::~Controller() {
         delete status;
         delete live;
         delete permission;
-        delete enabled;
+        delete gesturesSwitch;
         delete applicationMenu_;
     }
     delete statusItem;

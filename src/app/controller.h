@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,6 +14,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "click_remap.h"
 #include "gestures.h"
 #include "key_value_store.h"
 #include "mouse_grab.h"
@@ -37,19 +37,14 @@ namespace qb {
 class Platform;
 class SingleInstance;
 class SleepWatcher;
+namespace test {
+class ControllerAccess;
+} // namespace test
 
 class Controller : public QObject {
     Q_OBJECT
 
 public:
-    // A physical click that the active profile remapped, remembered while its button is down.
-    struct Press {
-        std::int64_t action = 0;
-        std::optional<SavedShortcut> shortcut;
-        std::optional<std::int64_t> button; // remapped to this button; none: runs on release
-        GestureDispatchContext context;
-    };
-
     // Time from the frame that completes a tap to its action, and how long before that frame a
     // physical click still voids the tap.
     static constexpr double dispatchDelay = 0.08;
@@ -99,11 +94,11 @@ public:
     void woke();
     void receive(const std::vector<Finger>& fingers);
 
-    // Click tap (controller_grab.cpp). handle() answers whether to pass the event; it rewrites
-    // `event` in place.
+    // The grab (controller_grab.cpp). handle() answers whether to pass the event; it rewrites
+    // `event` in place. rewrite() turns a button event into one of `button`, same direction.
     bool installTap();
     bool handle(std::uint32_t type, GrabEvent& event);
-    static void rewrite(GrabEvent& event, std::int64_t button, bool down, bool drag);
+    static void rewrite(GrabEvent& event, std::int64_t button, bool down);
 
     // Profiles and dialogs (controller_profiles.cpp).
     void changed(QComboBox* popup);
@@ -129,13 +124,17 @@ public:
     // The active profile's action codes, one per slot.
     std::vector<std::int64_t> mapping();
 
-    // Run-time state, in the meaning the operations above give it. Tests read it directly.
+private:
+    friend class test::ControllerAccess; // the tests' named view of the state below
+    class RecordingScope;                // gestures off while a dialog is open
+
+    // Run-time state, in the meaning the operations above give it.
     std::unique_ptr<QWidget> window;
     QSystemTrayIcon* statusItem = nullptr; // owned; absent without a tray host
     QLabel* status = nullptr;
     QLabel* live = nullptr;
     QLabel* permission = nullptr;
-    QCheckBox* enabled = nullptr;
+    QCheckBox* gesturesSwitch = nullptr; // checked: gestures are on; the one truth about it
     GestureState gesture;
     double lastFrame = 0;
     double lastClick = 0;
@@ -144,7 +143,7 @@ public:
     bool grabCreated = false; // the grab exists: its clone was made once
     bool ready = false;
     QTimer* timer = nullptr;
-    std::map<std::int64_t, Press> presses;
+    ClickRemap presses; // the held presses of remapped clicks
     std::uint64_t lastSender = 0;
     bool senderIsMouse = false;
     QComboBox* profileMenu = nullptr;
@@ -153,7 +152,13 @@ public:
     bool recording = false;
     std::int64_t actionGeneration = 0;
 
-private:
+    // Parts of handle() (controller_grab.cpp).
+    void grabStoppedBySystem();
+    bool fromMouse(std::uint64_t sender);
+    ClickOutcome buttonDown(std::int64_t physical);
+    ClickOutcome clickWithFingers(std::int64_t physical, std::int64_t resting);
+    ClickOutcome buttonUp(std::int64_t physical);
+
     void buildApplicationMenu();
     void createStatusItem();
 

@@ -13,7 +13,7 @@
 namespace qb {
 
 bool Controller::canRunGestures() const {
-    return enabled->isChecked() && !recording && !platform_.applicationActive();
+    return gesturesSwitch->isChecked() && !recording && !platform_.applicationActive();
 }
 
 void Controller::cancelPendingActions() {
@@ -29,7 +29,7 @@ bool Controller::mayDispatch(const GestureDispatchContext& context) {
     const std::int64_t generation = actionGeneration;
     const Uuid profile = profiles().activeID();
     const std::optional<std::int32_t> pid = platform_.frontmostPID();
-    const bool on = enabled->isChecked();
+    const bool on = gesturesSwitch->isChecked();
     const bool configuring = recording || platform_.applicationActive();
     return context.isCurrent(generation, profile, pid, on, configuring);
 }
@@ -102,17 +102,14 @@ void Controller::sendKeys(std::uint16_t evdevKey, const std::vector<std::uint16_
 }
 
 void Controller::releasePresses() {
-    for (const auto& [physical, press] : presses) {
-        if (!press.button) {
-            continue; // a deferred press: its action is dropped
-        }
+    // Deferred presses are dropped with their actions; a remapped one still owes its up.
+    for (const std::int64_t button : presses.releaseAll()) {
         // The rewritten down went out on the mouse's clone, so its up must go out there too,
         // or the desktop keeps that button held. Without a clone nothing was rewritten there.
-        if (!platform_.grabReleaseButton(*press.button)) {
-            postMouse(*press.button, false, 1);
+        if (!platform_.grabReleaseButton(button)) {
+            postMouse(button, false, 1);
         }
     }
-    presses.clear();
 }
 
 } // namespace qb

@@ -7,12 +7,16 @@
 
 #include "actions.h"
 #include "controller.h"
+#include "gesture_slot.h"
 #include "localization.h"
 #include "platform.h"
 
 namespace qb {
 
 namespace {
+
+constexpr bool pass = true;
+constexpr bool swallow = false;
 
 bool isButtonDown(std::uint32_t type) {
     return type == grabEvent::leftDown || type == grabEvent::rightDown ||
@@ -21,11 +25,6 @@ bool isButtonDown(std::uint32_t type) {
 
 bool isButtonUp(std::uint32_t type) {
     return type == grabEvent::leftUp || type == grabEvent::rightUp || type == grabEvent::otherUp;
-}
-
-bool isDrag(std::uint32_t type) {
-    return type == grabEvent::leftDragged || type == grabEvent::rightDragged ||
-           type == grabEvent::otherDragged;
 }
 
 } // namespace
@@ -43,101 +42,85 @@ bool Controller::installTap() {
 }
 
 bool Controller::handle(std::uint32_t type, GrabEvent& event) {
-    constexpr bool pass = true;
-    constexpr bool swallow = false;
-
     if (type == grabDisabledByTimeout || type == grabDisabledByInput) {
-        releasePresses();
-        enabled->setChecked(false);
-        status->setText(L("error.paused"));
+        grabStoppedBySystem();
         return pass;
     }
-    if (!canRunGestures()) {
+    // The cheap checks first: the sender's lookup may ask the device database.
+    if (!canRunGestures() || event.userData == marker || !fromMouse(event.sender)) {
         return pass;
     }
-    if (event.userData == marker) {
-        return pass;
-    }
-    if (event.sender != lastSender) {
-        lastSender = event.sender;
-        senderIsMouse = platform_.isMouseSender(event.sender);
-    }
-    if (!senderIsMouse) {
-        return pass;
-    }
-    const double now = platform_.now();
     if (type == grabEvent::scrollWheel) {
-        gesture.moved = true;
+        gesture.markMoved();
         return pass;
     }
-    const std::int64_t physical = event.button;
-
-    if (isButtonDown(type)) {
-        lastClick = now;
-        gesture.physicalClick();
-        const std::int64_t fingers = gesture.count;
-        if (now - lastFrame < frameFreshness && fingers >= 1 && fingers <= 4) {
-            lastGesture = L("gesture.click", fingers);
-            const auto slot = static_cast<std::size_t>(fingers - 1);
-            const WorkProfile profile = profiles().current();
-            const std::int64_t code = profile.actions.at(slot);
-            if (code != action::none) {
-                const std::optional<std::int64_t> remapped = remappedButton(code);
-                presses[physical] =
-                    Press{code, profile.shortcuts.at(slot), remapped, dispatchContext()};
-                if (!remapped) {
-                    return swallow;
-                }
-                rewrite(event, *remapped, true, false);
-                return pass;
-            }
-        }
+    const bool down = isButtonDown(type);
+    if (!down && !isButtonUp(type)) {
         return pass;
     }
-
-    if (!isButtonUp(type) && !isDrag(type)) {
+    const ClickOutcome outcome = down ? buttonDown(event.button) : buttonUp(event.button);
+    switch (outcome.kind) {
+    case ClickOutcome::Kind::pass:
         return pass;
-    }
-    const auto entry = presses.find(physical);
-    if (entry == presses.end()) {
-        return pass;
-    }
-    if (isButtonUp(type)) {
-        const Press press = entry->second;
-        presses.erase(entry);
-        if (!press.button) {
-            // Run outside the tap's handler, which must answer at once.
-            QMetaObject::invokeMethod(
-                this,
-                [this, press] {
-                    if (mayDispatch(press.context)) {
-                        perform(press.action, press.shortcut);
-                    }
-                },
-                Qt::QueuedConnection);
-            return swallow;
-        }
-        rewrite(event, *press.button, false, false);
-        return pass;
-    }
-    if (!entry->second.button) {
+    case ClickOutcome::Kind::swallow:
         return swallow;
+    case ClickOutcome::Kind::rewrite:
+        rewrite(event, outcome.button, down);
+        return pass;
     }
-    rewrite(event, *entry->second.button, false, true);
     return pass;
 }
 
-void Controller::rewrite(GrabEvent& event, std::int64_t button, bool down, bool drag) {
+void Controller::grabStoppedBySystem() {
+    releasePresses();
+    gesturesSwitch->setChecked(false);
+    status->setText(L("error.paused"));
+}
+
+bool Controller::fromMouse(std::uint64_t sender) {
+    if (sender != lastSender) {
+        lastSender = sender;
+        senderIsMouse = platform_.isMouseSender(sender);
+    }
+    return senderIsMouse;
+}
+
+ClickOutcome Controller::buttonDown(std::int64_t physical) {
+    const double now = platform_.now();
+    lastClick = now;
+    gesture.physicalClick();
+    // Fingers rest on the surface only as far as a fresh frame tells.
+    const std::int64_t resting = now - lastFrame < frameFreshness ? gesture.count() : 0;
+    return hasGestureSlot(resting) ? clickWithFingers(physical, resting) : ClickOutcome{};
+}
+
+ClickOutcome Controller::clickWithFingers(std::int64_t physical, std::int64_t resting) {
+    lastGesture = L("gesture.click", resting);
+    return presses.down(physical, resting, profiles().current(),
+                        [this] { return dispatchContext(); });
+}
+
+ClickOutcome Controller::buttonUp(std::int64_t physical) {
+    return presses.up(physical, [this](const Press& press) {
+        // Run outside the grab's handler, which must answer at once.
+        QMetaObject::invokeMethod(
+            this,
+            [this, press] {
+                if (mayDispatch(press.context)) {
+                    perform(press.action, press.shortcut);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void Controller::rewrite(GrabEvent& event, std::int64_t button, bool down) {
     if (button == button::left) {
-        event.type = drag ? grabEvent::leftDragged : down ? grabEvent::leftDown : grabEvent::leftUp;
+        event.type = down ? grabEvent::leftDown : grabEvent::leftUp;
     } else if (button == button::right) {
-        event.type = drag   ? grabEvent::rightDragged
-                     : down ? grabEvent::rightDown
-                            : grabEvent::rightUp;
+        event.type = down ? grabEvent::rightDown : grabEvent::rightUp;
     } else {
-        event.type = drag   ? grabEvent::otherDragged
-                     : down ? grabEvent::otherDown
-                            : grabEvent::otherUp;
+        event.type = down ? grabEvent::otherDown : grabEvent::otherUp;
     }
     event.button = button;
 }

@@ -16,8 +16,24 @@ namespace qb {
 
 namespace {
 
+struct NamingMode {
+    const char* titleKey;
+    bool startsWithName;
+};
+
+constexpr NamingMode namingModes[] = {
+    {"profile.new", false},
+    {"profile.rename", true},
+    {"profile.duplicate", true},
+};
+
+constexpr int renameMode = 1;
+constexpr int duplicateMode = 2;
+
+} // namespace
+
 // Gestures stay off for exactly as long as a dialog is open, whichever way it ends.
-class RecordingScope {
+class Controller::RecordingScope {
 public:
     RecordingScope(Controller& owner, bool redrawAfter) : owner_(owner), redrawAfter_(redrawAfter) {
         owner_.recording = true;
@@ -36,22 +52,6 @@ private:
     Controller& owner_;
     bool redrawAfter_;
 };
-
-struct NamingMode {
-    const char* titleKey;
-    bool startsWithName;
-};
-
-constexpr NamingMode namingModes[] = {
-    {"profile.new", false},
-    {"profile.rename", true},
-    {"profile.duplicate", true},
-};
-
-constexpr int renameMode = 1;
-constexpr int duplicateMode = 2;
-
-} // namespace
 
 void Controller::changed(QComboBox* popup) {
     cancelPendingActions();

@@ -12,13 +12,13 @@ namespace qb {
 
 void Controller::toggle() {
     cancelPendingActions();
-    if (enabled->isChecked()) {
+    if (gesturesSwitch->isChecked()) {
         // Each condition is asked only when the ones before it hold: without a sensor no
         // permission is queried and no tap is made.
         if (ready && platform_.mayPostInput() && platform_.mayWatchInput() && installTap()) {
             return;
         }
-        enabled->setChecked(false);
+        gesturesSwitch->setChecked(false);
         status->setText(L("error.enable"));
         return;
     }
@@ -30,7 +30,7 @@ void Controller::toggle() {
 
 void Controller::pause() {
     cancelPendingActions();
-    enabled->setChecked(false);
+    gesturesSwitch->setChecked(false);
     toggle();
 }
 

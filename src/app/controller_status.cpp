@@ -38,7 +38,7 @@ void Controller::refresh() {
                           platform_.mayWatchInput() ? granted : missing));
     // lastFrame 0 means no frame since the last connection, however early the clock is.
     const bool fresh = lastFrame > 0 && platform_.now() - lastFrame < liveFreshness;
-    live->setText(L("live", fresh ? gesture.count : std::int64_t{0}, lastGesture, lastAction));
+    live->setText(L("live", fresh ? gesture.count() : std::int64_t{0}, lastGesture, lastAction));
     updateMenuIcon();
 }
 
@@ -46,7 +46,7 @@ void Controller::updateMenuIcon() {
     if (statusItem == nullptr) {
         return;
     }
-    const bool active = enabled->isChecked();
+    const bool active = gesturesSwitch->isChecked();
     // The tray host is told only about changes: this runs five times a second.
     if (!shownActive_ || *shownActive_ != active) {
         shownActive_ = active;

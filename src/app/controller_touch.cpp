@@ -6,6 +6,7 @@
 #include <QMetaObject>
 
 #include "controller.h"
+#include "gesture_slot.h"
 #include "localization.h"
 #include "platform.h"
 #include "profile.h"
@@ -67,7 +68,7 @@ void Controller::receive(const std::vector<Finger>& fingers) {
         return;
     }
     const std::int64_t fingersTapped = *tap;
-    const auto slot = static_cast<std::size_t>(tapSlotBase + fingersTapped - 1);
+    const auto slot = static_cast<std::size_t>(tapSlot(fingersTapped));
     lastGesture = L("gesture.tap", fingersTapped);
     const WorkProfile profile = profiles().current();
     const std::int64_t code = profile.actions.at(slot);

@@ -15,6 +15,7 @@
 
 #include "actions.h"
 #include "controller.h"
+#include "gesture_slot.h"
 #include "localization.h"
 #include "profile.h"
 #include "window_parts.h"
@@ -136,8 +137,8 @@ void Controller::buildWindow() {
     }
     // 7. The gestures switch. Only the user's click runs toggle(); the code that switches it
     // off itself calls what it needs.
-    connect(enabled, &QCheckBox::clicked, this, &Controller::toggle);
-    column->addWidget(enabled, 0, Qt::AlignLeft);
+    connect(gesturesSwitch, &QCheckBox::clicked, this, &Controller::toggle);
+    column->addWidget(gesturesSwitch, 0, Qt::AlignLeft);
     // 8 and 9. Click and tap sections, one row per slot.
     for (int section = 0; section < sectionCount; ++section) {
         auto* block = new QVBoxLayout();
@@ -148,7 +149,7 @@ void Controller::buildWindow() {
         makeSecondary(heading);
         block->addWidget(heading);
         for (int fingers = 1; fingers <= fingersPerSection; ++fingers) {
-            const int slot = section * fingersPerSection + fingers - 1;
+            const int slot = section == 0 ? clickSlot(fingers) : tapSlot(fingers);
             QHBoxLayout* slotRow = row(18);
             QLabel* fingerLabel = singleLineLabel(
                 fingers == 1 ? L("finger.one") : L("finger.many", std::int64_t{fingers}),

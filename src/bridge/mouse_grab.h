@@ -20,12 +20,9 @@ inline constexpr std::uint32_t leftDown = 1;
 inline constexpr std::uint32_t leftUp = 2;
 inline constexpr std::uint32_t rightDown = 3;
 inline constexpr std::uint32_t rightUp = 4;
-inline constexpr std::uint32_t leftDragged = 6;
-inline constexpr std::uint32_t rightDragged = 7;
 inline constexpr std::uint32_t scrollWheel = 22;
 inline constexpr std::uint32_t otherDown = 25;
 inline constexpr std::uint32_t otherUp = 26;
-inline constexpr std::uint32_t otherDragged = 27;
 } // namespace grabEvent
 
 // One button or wheel event of the grabbed mouse.

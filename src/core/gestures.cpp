@@ -7,40 +7,40 @@
 namespace qb {
 
 std::optional<std::int64_t> GestureState::update(const std::vector<Finger>& fingers, double time) {
-    count = static_cast<std::int64_t>(fingers.size());
+    count_ = static_cast<std::int64_t>(fingers.size());
 
     if (fingers.empty()) {
         // The last finger lifted: judge the sequence, then forget it whatever the verdict.
         std::optional<std::int64_t> result;
-        if (began) {
+        if (began_) {
             // The bounds are compared on the difference as computed, so 1.035 - 1.0 (slightly
             // below 0.035 in binary floating point) is too short, exactly as the sensor's
             // timestamps would make it.
-            const double duration = time - *began;
+            const double duration = time - *began_;
             const bool shortEnough = shortestTap <= duration && duration <= longestTap;
-            const bool clean = !clicked && !moved && !invalid;
-            if (shortEnough && clean && peak >= 1 && peak <= mostFingers) {
-                result = peak;
+            const bool clean = !clicked_ && !moved_ && !invalid_;
+            if (shortEnough && clean && peak_ >= 1 && peak_ <= mostFingers) {
+                result = peak_;
             }
         }
         reset();
         return result;
     }
 
-    if (!began) {
-        // A click made while nothing touched belongs to no sequence. A scroll mark (moved) is
+    if (!began_) {
+        // A click made while nothing touched belongs to no sequence. A scroll mark (moved_) is
         // kept on purpose: the fingers that scrolled may land before the wheel event is seen.
-        began = time;
-        clicked = false;
+        began_ = time;
+        clicked_ = false;
     }
-    peak = std::max(peak, count);
-    if (count > mostFingers) {
-        invalid = true;
+    peak_ = std::max(peak_, count_);
+    if (count_ > mostFingers) {
+        invalid_ = true;
     }
     for (const Finger& finger : fingers) {
-        const auto origin = origins.find(finger.id);
-        if (origin == origins.end()) {
-            origins.emplace(finger.id, std::pair{finger.x, finger.y});
+        const auto origin = origins_.find(finger.id);
+        if (origin == origins_.end()) {
+            origins_.emplace(finger.id, std::pair{finger.x, finger.y});
             continue;
         }
         // Always against the first position, so slow drift adds up instead of hiding in
@@ -48,7 +48,7 @@ std::optional<std::int64_t> GestureState::update(const std::vector<Finger>& fing
         const double distance =
             std::hypot(finger.x - origin->second.first, finger.y - origin->second.second);
         if (distance > movementRadius) {
-            moved = true;
+            moved_ = true;
         }
     }
     return std::nullopt;

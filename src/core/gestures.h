@@ -22,27 +22,48 @@ struct Finger {
 
 // Follows one touch sequence (first frame with contacts to the next frame without) and judges
 // it when it ends: a tap of `peak` fingers when short, still, unclicked and never over four.
-struct GestureState {
+// A plain value: copying it copies the whole state.
+class GestureState {
+public:
     static constexpr double shortestTap = 0.035;    // seconds, bound included
     static constexpr double longestTap = 0.3;       // seconds, bound included
     static constexpr double movementRadius = 0.045; // normalized units, strictly beyond moves
     static constexpr std::int64_t mostFingers = 4;
 
-    std::int64_t count = 0;
-    std::optional<double> began;
-    std::int64_t peak = 0;
-    std::map<std::int64_t, std::pair<double, double>> origins;
-    bool moved = false;
-    bool clicked = false;
-    bool invalid = false;
-
     // Feeds one frame taken at `time` (seconds on a clock that only moves forward). Returns the
     // finger count of the tap this frame completes; only an empty frame can complete one.
     std::optional<std::int64_t> update(const std::vector<Finger>& fingers, double time);
     // A physical button of the mouse was pressed: the current sequence is no tap.
-    void physicalClick() { clicked = true; }
+    void physicalClick() { clicked_ = true; }
+    // The wheel turned: the fingers on the surface are scrolling, so this touch is no tap. Also
+    // kept while nothing touches, for the fingers that scrolled may land before it is seen.
+    void markMoved() { moved_ = true; }
     // Abandons any sequence in progress without a result.
     void reset() { *this = GestureState(); }
+
+    // Contacts in the most recent frame: the fingers resting on the surface now.
+    [[nodiscard]] std::int64_t count() const { return count_; }
+    // Time of the current sequence's first frame; nothing while no sequence is in progress.
+    [[nodiscard]] std::optional<double> began() const { return began_; }
+    // Most contacts seen in one frame of the current sequence.
+    [[nodiscard]] std::int64_t peak() const { return peak_; }
+    // Each contact's position in the first frame it appeared in during the current sequence.
+    [[nodiscard]] const std::map<std::int64_t, std::pair<double, double>>& origins() const {
+        return origins_;
+    }
+    [[nodiscard]] bool moved() const { return moved_; }
+    [[nodiscard]] bool clicked() const { return clicked_; }
+    // Some frame of the current sequence held more than four contacts.
+    [[nodiscard]] bool invalid() const { return invalid_; }
+
+private:
+    std::int64_t count_ = 0;
+    std::optional<double> began_;
+    std::int64_t peak_ = 0;
+    std::map<std::int64_t, std::pair<double, double>> origins_;
+    bool moved_ = false;
+    bool clicked_ = false;
+    bool invalid_ = false;
 };
 
 // Runs the recognizer's self-test; prints its PASS line or ends the process at a failed check.

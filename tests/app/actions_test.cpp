@@ -60,12 +60,12 @@ TEST(Actions, EachCodePostsItsEvents) {
     for (const Case& row : cases) {
         SCOPED_TRACE(row.code);
         ControllerFixture f;
-        f.c().status->setText(QStringLiteral("before"));
+        f.view().status()->setText(QStringLiteral("before"));
         f.c().perform(row.code, std::nullopt);
         EXPECT_EQ(f.platform.output, row.expected);
         if (row.code != action::overview && row.code != action::showDesktop) {
-            EXPECT_EQ(f.c().status->text(), QStringLiteral("before"));
-            EXPECT_TRUE(f.c().lastAction.isEmpty());
+            EXPECT_EQ(f.view().status()->text(), QStringLiteral("before"));
+            EXPECT_TRUE(f.view().lastAction().isEmpty());
         }
     }
 }
@@ -74,7 +74,7 @@ TEST(Actions, RecordedShortcutIsReplayedByKeyPosition) {
     ControllerFixture f;
     f.c().perform(action::custom, SavedShortcut(11, 0x100000, "⌘B"));
     EXPECT_EQ(f.platform.output, combo(KEY_B, {KEY_LEFTMETA}));
-    EXPECT_EQ(f.c().lastAction, QStringLiteral("\u00B7 ⌘B"));
+    EXPECT_EQ(f.view().lastAction(), QStringLiteral("\u00B7 ⌘B"));
 
     f.platform.output.clear();
     f.c().perform(action::custom, SavedShortcut(40, 0x1E0000 | 0x800000, "⌃⌥⇧⌘K"));
@@ -100,11 +100,14 @@ TEST(Actions, MissingShortcutPostsNothing) {
     }
     for (const auto& shortcut : cases) {
         ControllerFixture f;
-        f.c().lastAction = QStringLiteral("earlier");
+        f.c().testDesktop(); // an earlier action that worked
+        const QString earlier = f.view().lastAction();
+        ASSERT_FALSE(earlier.isEmpty());
+        f.platform.output.clear();
         f.c().perform(action::custom, shortcut);
         EXPECT_TRUE(f.platform.output.empty());
-        EXPECT_EQ(f.c().status->text(), L("shortcut.missing"));
-        EXPECT_EQ(f.c().lastAction, QStringLiteral("earlier"));
+        EXPECT_EQ(f.view().status()->text(), L("shortcut.missing"));
+        EXPECT_EQ(f.view().lastAction(), earlier);
     }
 }
 
@@ -118,16 +121,16 @@ TEST(Actions, DesktopActionsReportTheirOutcome) {
     for (const Case& row : cases) {
         SCOPED_TRACE(row.result);
         ControllerFixture f;
-        f.c().status->setText(QStringLiteral("before"));
+        f.view().status()->setText(QStringLiteral("before"));
         f.platform.desktopResult = row.result;
         f.c().perform(row.code, std::nullopt);
         if (row.result == 0) {
-            EXPECT_EQ(f.c().lastAction, L("action.sent"));
-            EXPECT_EQ(f.c().status->text(), QStringLiteral("before"));
+            EXPECT_EQ(f.view().lastAction(), L("action.sent"));
+            EXPECT_EQ(f.view().status()->text(), QStringLiteral("before"));
         } else {
-            EXPECT_EQ(f.c().lastAction, L("action.failed", row.result));
+            EXPECT_EQ(f.view().lastAction(), L("action.failed", row.result));
             EXPECT_EQ(
-                f.c().status->text(),
+                f.view().status()->text(),
                 L("error.action", choices().at(static_cast<qsizetype>(row.code)), row.result));
         }
     }

@@ -41,15 +41,14 @@ TEST(ClickTap, OwnEventsAndOtherDevicesPassUntouched) {
         f.switchOn();
         f.setSlot(1, action::right);
         restingFingers(f, 2);
-        for (const std::uint32_t type :
-             {grabEvent::leftDown, grabEvent::leftDragged, grabEvent::leftUp}) {
+        for (const std::uint32_t type : {grabEvent::leftDown, grabEvent::leftUp}) {
             EXPECT_TRUE(f.event(type, 0, row.sender, row.userData));
             EXPECT_EQ(f.last.type, type);
             EXPECT_EQ(f.last.button, 0);
         }
-        EXPECT_EQ(f.c().lastClick, 0);
-        EXPECT_FALSE(f.c().gesture.clicked);
-        EXPECT_TRUE(f.c().presses.empty());
+        EXPECT_EQ(f.view().lastClick(), 0);
+        EXPECT_FALSE(f.view().gesture().clicked());
+        EXPECT_TRUE(f.view().presses().empty());
     }
 }
 
@@ -61,7 +60,7 @@ TEST(ClickTap, NothingChangesWhileGesturesCannotRun) {
     f.platform.active = true;
     EXPECT_TRUE(f.event(grabEvent::leftDown));
     EXPECT_EQ(f.last.type, grabEvent::leftDown);
-    EXPECT_EQ(f.c().lastClick, 0);
+    EXPECT_EQ(f.view().lastClick(), 0);
     EXPECT_EQ(f.platform.senderLookups, 0) << "the cheap checks come first";
 }
 
@@ -73,8 +72,8 @@ TEST(ClickTap, SenderIsLookedUpOnlyWhenItChanges) {
     EXPECT_EQ(f.platform.senderLookups, 1);
     f.event(grabEvent::scrollWheel, 0, trackpadSender);
     EXPECT_EQ(f.platform.senderLookups, 2);
-    EXPECT_EQ(f.c().lastSender, trackpadSender);
-    EXPECT_FALSE(f.c().senderIsMouse);
+    EXPECT_EQ(f.view().lastSender(), trackpadSender);
+    EXPECT_FALSE(f.view().senderIsMouse());
 }
 
 TEST(ClickTap, ScrollDuringATouchKeepsItFromBeingATap) {
@@ -84,24 +83,24 @@ TEST(ClickTap, ScrollDuringATouchKeepsItFromBeingATap) {
     f.rest(1);
     EXPECT_TRUE(f.event(grabEvent::scrollWheel));
     EXPECT_EQ(f.last.type, grabEvent::scrollWheel);
-    EXPECT_TRUE(f.c().gesture.moved);
+    EXPECT_TRUE(f.view().gesture().moved());
     f.platform.advance(0.1);
     f.frame({});
     f.platform.advance(0.2);
     EXPECT_TRUE(f.platform.output.empty());
-    EXPECT_EQ(f.c().lastGesture, QStringLiteral("\u2014"));
+    EXPECT_EQ(f.view().lastGesture(), QStringLiteral("\u2014"));
 }
 
-TEST(ClickTap, RemappedClickIsRewrittenThroughItsDragsAndUp) {
+TEST(ClickTap, RemappedClickIsRewrittenThroughItsUp) {
     struct Case {
         std::int64_t code;
-        std::uint32_t down, drag, up;
+        std::uint32_t down, up;
         std::int64_t button;
     };
     const Case cases[] = {
-        {action::left, grabEvent::leftDown, grabEvent::leftDragged, grabEvent::leftUp, 0},
-        {action::right, grabEvent::rightDown, grabEvent::rightDragged, grabEvent::rightUp, 1},
-        {action::middle, grabEvent::otherDown, grabEvent::otherDragged, grabEvent::otherUp, 2},
+        {action::left, grabEvent::leftDown, grabEvent::leftUp, 0},
+        {action::right, grabEvent::rightDown, grabEvent::rightUp, 1},
+        {action::middle, grabEvent::otherDown, grabEvent::otherUp, 2},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.code);
@@ -112,13 +111,11 @@ TEST(ClickTap, RemappedClickIsRewrittenThroughItsDragsAndUp) {
         EXPECT_TRUE(f.event(grabEvent::leftDown));
         EXPECT_EQ(f.last.type, row.down);
         EXPECT_EQ(f.last.button, row.button);
-        EXPECT_EQ(f.c().lastGesture, L("gesture.click", 2));
-        EXPECT_TRUE(f.event(grabEvent::leftDragged));
-        EXPECT_EQ(f.last.type, row.drag);
+        EXPECT_EQ(f.view().lastGesture(), L("gesture.click", 2));
         EXPECT_TRUE(f.event(grabEvent::leftUp));
         EXPECT_EQ(f.last.type, row.up);
         EXPECT_EQ(f.last.button, row.button);
-        EXPECT_TRUE(f.c().presses.empty());
+        EXPECT_TRUE(f.view().presses().empty());
         f.platform.advance(0.2);
         EXPECT_TRUE(f.platform.output.empty()) << "a remapped click runs nothing";
     }
@@ -130,7 +127,6 @@ TEST(ClickTap, OtherActionsAreSwallowedAndRunOnRelease) {
     f.setSlot(1, action::copy);
     restingFingers(f, 2);
     EXPECT_FALSE(f.event(grabEvent::leftDown));
-    EXPECT_FALSE(f.event(grabEvent::leftDragged));
     f.platform.advance(0.3);
     EXPECT_TRUE(f.platform.output.empty()) << "nothing before the release";
     EXPECT_FALSE(f.event(grabEvent::leftUp));
@@ -159,7 +155,7 @@ TEST(ClickTap, DeferredPressDiesWithAChangeBeforeItsRelease) {
     const Case cases[] = {
         {"profile chosen in the menu",
          [](ControllerFixture& f) {
-             f.c().profileMenu->setCurrentIndex(0);
+             f.view().profileMenu()->setCurrentIndex(0);
              f.c().selectProfile();
          },
          true},
@@ -211,10 +207,10 @@ TEST(ClickTap, ClicksThatAreNotRemapped) {
         const double now = f.platform.clock;
         EXPECT_TRUE(f.event(grabEvent::leftDown));
         EXPECT_EQ(f.last.type, grabEvent::leftDown);
-        EXPECT_EQ(f.c().lastClick, now);
-        EXPECT_TRUE(f.c().gesture.clicked);
-        EXPECT_TRUE(f.c().presses.empty());
-        EXPECT_EQ(f.c().lastGesture,
+        EXPECT_EQ(f.view().lastClick(), now);
+        EXPECT_TRUE(f.view().gesture().clicked());
+        EXPECT_TRUE(f.view().presses().empty());
+        EXPECT_EQ(f.view().lastGesture(),
                   row.showsGesture ? L("gesture.click", row.fingers) : QStringLiteral("\u2014"));
         EXPECT_TRUE(f.event(grabEvent::leftUp));
         EXPECT_EQ(f.last.type, grabEvent::leftUp);
@@ -227,7 +223,7 @@ TEST(ClickTap, MiddleButtonCountsAsAPhysicalClick) {
     f.setSlot(2, action::left);
     restingFingers(f, 3);
     EXPECT_TRUE(f.event(grabEvent::otherDown, 2));
-    EXPECT_EQ(f.c().lastClick, f.platform.clock);
+    EXPECT_EQ(f.view().lastClick(), f.platform.clock);
     EXPECT_EQ(f.last.type, grabEvent::leftDown);
     EXPECT_EQ(f.last.button, 0);
     EXPECT_TRUE(f.event(grabEvent::otherUp, 2));
@@ -242,9 +238,7 @@ TEST(ClickTap, PressesOfOneButtonLeaveTheOtherAlone) {
     EXPECT_TRUE(f.event(grabEvent::leftDown, 0));
     EXPECT_TRUE(f.event(grabEvent::rightUp, 1));
     EXPECT_EQ(f.last.type, grabEvent::rightUp) << "the right button has no press";
-    EXPECT_TRUE(f.event(grabEvent::rightDragged, 1));
-    EXPECT_EQ(f.last.type, grabEvent::rightDragged);
-    EXPECT_EQ(f.c().presses.size(), 1U);
+    EXPECT_EQ(f.view().presses().size(), 1U);
     EXPECT_TRUE(f.event(grabEvent::leftUp, 0));
     EXPECT_EQ(f.last.type, grabEvent::otherUp);
 }
@@ -272,7 +266,7 @@ TEST(ClickTap, HeldRemappedButtonIsReleasedOnTheClone) {
         ASSERT_EQ(f.last.type, grabEvent::rightDown);
         row.end(f);
         EXPECT_EQ(f.platform.output, Output{"clone 1 up"});
-        EXPECT_TRUE(f.c().presses.empty());
+        EXPECT_TRUE(f.view().presses().empty());
         // The physical up finds no press and passes as it is.
         f.platform.active = false;
         EXPECT_TRUE(f.event(grabEvent::leftUp));
@@ -297,30 +291,28 @@ TEST(ClickTap, SystemDisabledTapSwitchesGesturesOff) {
         ASSERT_EQ(f.platform.grabEnables, 1);
         GrabEvent notification;
         f.c().handle(type, notification);
-        EXPECT_FALSE(f.c().enabled->isChecked());
+        EXPECT_FALSE(f.view().gesturesSwitch()->isChecked());
         EXPECT_FALSE(f.c().canRunGestures());
-        EXPECT_EQ(f.c().status->text(), L("error.paused"));
+        EXPECT_EQ(f.view().status()->text(), L("error.paused"));
         f.clickCheckbox();
-        EXPECT_TRUE(f.c().enabled->isChecked());
+        EXPECT_TRUE(f.view().gesturesSwitch()->isChecked());
         EXPECT_EQ(f.platform.grabEnables, 2) << "the same tap is enabled again";
-        EXPECT_TRUE(f.c().grabCreated);
+        EXPECT_TRUE(f.view().grabCreated());
     }
 }
 
 TEST(ClickTap, RewriteCoversEveryButtonAndDirection) {
     struct Case {
         std::int64_t button;
-        bool down, drag;
+        bool down;
         std::uint32_t type;
     };
     const Case cases[] = {
-        {0, true, false, 1},  {0, false, false, 2},  {0, false, true, 6},
-        {1, true, false, 3},  {1, false, false, 4},  {1, false, true, 7},
-        {2, true, false, 25}, {2, false, false, 26}, {2, false, true, 27},
+        {0, true, 1}, {0, false, 2}, {1, true, 3}, {1, false, 4}, {2, true, 25}, {2, false, 26},
     };
     for (const Case& row : cases) {
         GrabEvent event{grabEvent::leftDown, 0, mouseSender, 0};
-        Controller::rewrite(event, row.button, row.down, row.drag);
+        Controller::rewrite(event, row.button, row.down);
         EXPECT_EQ(event.type, row.type);
         EXPECT_EQ(event.button, row.button);
         EXPECT_EQ(event.sender, mouseSender);

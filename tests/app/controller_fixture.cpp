@@ -26,7 +26,7 @@ void ControllerFixture::switchOn() {
 
 void ControllerFixture::clickCheckbox() {
     // What a click on the checkbox does: flip its state, then send its action.
-    controller->enabled->setChecked(!controller->enabled->isChecked());
+    view().gesturesSwitch()->setChecked(!view().gesturesSwitch()->isChecked());
     controller->toggle();
 }
 

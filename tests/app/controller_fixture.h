@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "controller.h"
+#include "controller_access.h"
 #include "fake_platform.h"
 #include "settings_store.h"
 
@@ -36,6 +37,8 @@ public:
     ControllerFixture& operator=(const ControllerFixture&) = delete;
 
     Controller& c() { return *controller; }
+    // The controller's widgets and state, for assertions.
+    ControllerAccess view() { return ControllerAccess(*controller); }
 
     // Connects the sensor and ticks the checkbox as the user would; gestures are then live
     // (the program is not active, another application is frontmost).

@@ -140,8 +140,8 @@ void DialogsTest::recorderCapturesLabelsAndFlags() {
     QCOMPARE(int(stored->keyCode()), keyCode);
     QCOMPARE(qulonglong(stored->flags()), flags);
     QCOMPARE(f.c().mapping().at(6), qb::action::custom);
-    QCOMPARE(f.c().recordButtons.at(6)->text(), label);
-    QVERIFY(f.c().recordButtons.at(6)->isEnabled());
+    QCOMPARE(f.view().recordButtons().at(6)->text(), label);
+    QVERIFY(f.view().recordButtons().at(6)->isEnabled());
 }
 
 void DialogsTest::recorderSwallowsModifierKeysAlone() {
@@ -188,7 +188,7 @@ void DialogsTest::recorderIgnoresKeysOfOtherWindows() {
     ControllerFixture f;
     bool saveEnabled = true;
     record(f, [&](qb::ShortcutRecorder& dialog) {
-        press(f.c().window.get(), KEY_A, Qt::Key_A, Qt::NoModifier, "a");
+        press(f.view().window(), KEY_A, Qt::Key_A, Qt::NoModifier, "a");
         saveEnabled = dialog.saveButton()->isEnabled();
         dialog.cancelButton()->click();
     });
@@ -198,14 +198,14 @@ void DialogsTest::recorderIgnoresKeysOfOtherWindows() {
 void DialogsTest::recorderCancelLeavesTheProfileAndRedraws() {
     ControllerFixture f;
     f.setSlot(6, qb::action::copy);
-    f.c().actionMenus.at(6)->setCurrentIndex(3); // out of line with the store
+    f.view().actionMenus().at(6)->setCurrentIndex(3); // out of line with the store
     const auto stored = record(f, [&](qb::ShortcutRecorder& dialog) {
         press(&dialog, KEY_B, Qt::Key_B, Qt::MetaModifier, "b");
         dialog.cancelButton()->click();
     });
     QVERIFY(!stored.has_value());
     QCOMPARE(f.c().mapping().at(6), qb::action::copy);
-    QCOMPARE(f.c().actionMenus.at(6)->currentIndex(), int(qb::action::copy));
+    QCOMPARE(f.view().actionMenus().at(6)->currentIndex(), int(qb::action::copy));
 }
 
 void DialogsTest::recordingLastsExactlyAsLongAsTheDialog() {
@@ -213,27 +213,27 @@ void DialogsTest::recordingLastsExactlyAsLongAsTheDialog() {
         ControllerFixture f;
         f.switchOn();
         f.rest(2);
-        const std::int64_t generation = f.c().actionGeneration;
+        const std::int64_t generation = f.view().actionGeneration();
         bool recordingInside = false;
         bool gesturesInside = true;
         record(f, [&](qb::ShortcutRecorder& dialog) {
-            recordingInside = f.c().recording;
+            recordingInside = f.view().recording();
             gesturesInside = f.c().canRunGestures();
             press(&dialog, KEY_B, Qt::Key_B, Qt::MetaModifier, "b");
             (save ? dialog.saveButton() : dialog.cancelButton())->click();
         });
         QVERIFY(recordingInside);
         QVERIFY(!gesturesInside);
-        QVERIFY(!f.c().recording);
-        QVERIFY(!f.c().gesture.began.has_value());
-        QVERIFY(f.c().actionGeneration > generation);
+        QVERIFY(!f.view().recording());
+        QVERIFY(!f.view().gesture().began().has_value());
+        QVERIFY(f.view().actionGeneration() > generation);
     }
 }
 
 void DialogsTest::customActionWithoutShortcutOpensTheRecorder() {
     ControllerFixture f;
     f.setSlot(2, qb::action::cut);
-    QComboBox* popup = f.c().actionMenus.at(2);
+    QComboBox* popup = f.view().actionMenus().at(2);
     popup->setCurrentIndex(int(qb::action::custom));
     const bool opened = withDialog<qb::ShortcutRecorder>(
         [&] { f.c().changed(popup); },
@@ -247,15 +247,15 @@ void DialogsTest::customActionWithShortcutNeedsNoRecorder() {
     ControllerFixture f;
     f.c().profiles().setShortcut(qb::SavedShortcut(11, 0x100000, "⌘B"), 3);
     f.setSlot(3, qb::action::paste);
-    QCOMPARE(f.c().recordButtons.at(3)->isEnabled(), false);
-    QComboBox* popup = f.c().actionMenus.at(3);
+    QCOMPARE(f.view().recordButtons().at(3)->isEnabled(), false);
+    QComboBox* popup = f.view().actionMenus().at(3);
     popup->setCurrentIndex(int(qb::action::custom));
     const bool opened = withDialog<QDialog>([&] { f.c().changed(popup); },
                                             [](QDialog& dialog) { dialog.reject(); });
     QVERIFY(!opened);
     QCOMPARE(f.c().mapping().at(3), qb::action::custom);
-    QCOMPARE(f.c().recordButtons.at(3)->text(), QStringLiteral("⌘B"));
-    QVERIFY(f.c().recordButtons.at(3)->isEnabled());
+    QCOMPARE(f.view().recordButtons().at(3)->text(), QStringLiteral("⌘B"));
+    QVERIFY(f.view().recordButtons().at(3)->isEnabled());
 }
 
 namespace {
@@ -269,7 +269,7 @@ QString name(ControllerFixture& f, int mode, const QString& text, bool save,
                                  [&](qb::NamingDialog& dialog) {
                                      initial = dialog.field()->text();
                                      if (recording != nullptr) {
-                                         *recording = f.c().recording;
+                                         *recording = f.view().recording();
                                      }
                                      if (!text.isNull()) {
                                          dialog.field()->setText(text);
@@ -291,10 +291,10 @@ void DialogsTest::namingTrimsAndCreates() {
     const QString initial = name(f, 0, QStringLiteral(" \t Work\u00A0\n"), true, &recording);
     QVERIFY(initial.isEmpty());
     QVERIFY(recording);
-    QVERIFY(!f.c().recording);
+    QVERIFY(!f.view().recording());
     QCOMPARE(f.c().profiles().profiles().size(), std::size_t{2});
     QCOMPARE(QString::fromStdString(f.c().profiles().current().name), QStringLiteral("Work"));
-    QCOMPARE(f.c().profileMenu->currentText(), QStringLiteral("Work"));
+    QCOMPARE(f.view().profileMenu()->currentText(), QStringLiteral("Work"));
 }
 
 void DialogsTest::namingWithNothingButBlanksChangesNothing() {
@@ -302,7 +302,7 @@ void DialogsTest::namingWithNothingButBlanksChangesNothing() {
     name(f, 0, QStringLiteral(" \n\r\t\u2028 "), true);
     name(f, 0, QStringLiteral("Cancelled"), false);
     QCOMPARE(f.c().profiles().profiles().size(), std::size_t{1});
-    QVERIFY(!f.c().recording);
+    QVERIFY(!f.view().recording());
 }
 
 void DialogsTest::duplicateStartsWithTheActiveName() {

@@ -37,14 +37,14 @@ TEST(RunControl, SwitchingOnNeedsSensorPermissionsAndTap) {
         f.platform.watchAllowed = row.watch;
         f.platform.grabSucceeds = row.tap;
         f.c().reconnect();
-        const QString statusBefore = f.c().status->text();
+        const QString statusBefore = f.view().status()->text();
         f.platform.permissionQueries = 0;
         f.clickCheckbox();
-        EXPECT_EQ(f.c().enabled->isChecked(), row.on);
+        EXPECT_EQ(f.view().gesturesSwitch()->isChecked(), row.on);
         EXPECT_EQ(f.c().canRunGestures(), row.on);
         EXPECT_EQ(f.platform.permissionQueries, row.permissionQueries);
         EXPECT_EQ(f.platform.grabEnables, row.grabEnables);
-        EXPECT_EQ(f.c().status->text(), row.on ? statusBefore : L("error.enable"));
+        EXPECT_EQ(f.view().status()->text(), row.on ? statusBefore : L("error.enable"));
     }
 }
 
@@ -57,17 +57,17 @@ TEST(RunControl, LaterSwitchOnReusesTheTap) {
     f.clickCheckbox();
     EXPECT_TRUE(f.platform.grabOn);
     EXPECT_EQ(f.platform.grabEnables, 2);
-    EXPECT_TRUE(f.c().grabCreated);
+    EXPECT_TRUE(f.view().grabCreated());
 }
 
 TEST(RunControl, GenerationMovesOnWithEverySwitch) {
     ControllerFixture f;
     f.switchOn();
-    const std::int64_t before = f.c().actionGeneration;
+    const std::int64_t before = f.view().actionGeneration();
     f.c().toggle();
-    EXPECT_EQ(f.c().actionGeneration, before + 1);
+    EXPECT_EQ(f.view().actionGeneration(), before + 1);
     f.c().pause();
-    EXPECT_EQ(f.c().actionGeneration, before + 3);
+    EXPECT_EQ(f.view().actionGeneration(), before + 3);
 }
 
 TEST(RunControl, PauseWhileOffStillDisablesTheTap) {
@@ -76,7 +76,7 @@ TEST(RunControl, PauseWhileOffStillDisablesTheTap) {
     f.c().pause();
     const int disables = f.platform.grabDisables;
     f.c().pause();
-    EXPECT_FALSE(f.c().enabled->isChecked());
+    EXPECT_FALSE(f.view().gesturesSwitch()->isChecked());
     EXPECT_EQ(f.platform.grabDisables, disables + 1);
 }
 
@@ -89,8 +89,8 @@ TEST(RunControl, NoTapToDisableBeforeOneExists) {
 TEST(RunControl, RightAfterStartGesturesCannotRun) {
     ControllerFixture f;
     f.c().reconnect();
-    EXPECT_TRUE(f.c().ready);
-    EXPECT_FALSE(f.c().enabled->isChecked());
+    EXPECT_TRUE(f.view().ready());
+    EXPECT_FALSE(f.view().gesturesSwitch()->isChecked());
     EXPECT_FALSE(f.c().canRunGestures());
 }
 
@@ -99,10 +99,10 @@ TEST(RunControl, ActivationChangesForgetTheTouchInProgress) {
     f.switchOn();
     f.rest(2);
     f.c().applicationDidResignActive();
-    EXPECT_FALSE(f.c().gesture.began.has_value());
+    EXPECT_FALSE(f.view().gesture().began().has_value());
     f.rest(1);
     f.c().applicationDidBecomeActive();
-    EXPECT_FALSE(f.c().gesture.began.has_value());
+    EXPECT_FALSE(f.view().gesture().began().has_value());
 }
 
 TEST(RunControl, TerminationReleasesHeldButtonsBeforeStoppingTheSensor) {
@@ -114,7 +114,7 @@ TEST(RunControl, TerminationReleasesHeldButtonsBeforeStoppingTheSensor) {
     ASSERT_TRUE(f.event(grabEvent::leftDown));
     f.c().applicationWillTerminate();
     EXPECT_EQ(f.platform.output, (Output{"clone 1 up", "sensor stop"}));
-    EXPECT_FALSE(f.c().enabled->isChecked());
+    EXPECT_FALSE(f.view().gesturesSwitch()->isChecked());
     EXPECT_FALSE(f.platform.grabOn);
 }
 

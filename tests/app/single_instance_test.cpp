@@ -37,17 +37,17 @@ void SingleInstanceTest::secondCopyBringsTheFirstWindowForward() {
     const QString socket = runtime.filePath(QStringLiteral("quillbrook.socket"));
     ControllerFixture first(false, socket);
     QVERIFY(first.c().applicationDidFinishLaunching());
-    first.c().window->close();
-    QVERIFY(!first.c().window->isVisible());
+    first.view().window()->close();
+    QVERIFY(!first.view().window()->isVisible());
 
     ControllerFixture second(false, socket);
     QVERIFY(!second.c().applicationDidFinishLaunching());
-    QVERIFY(second.c().window == nullptr);
-    QVERIFY(second.c().statusItem == nullptr);
-    QVERIFY(second.c().timer == nullptr);
+    QVERIFY(second.view().window() == nullptr);
+    QVERIFY(second.view().statusItem() == nullptr);
+    QVERIFY(second.view().timer() == nullptr);
     QCOMPARE(second.platform.sensorStarts, 0);
 
-    QTRY_VERIFY(first.c().window->isVisible());
+    QTRY_VERIFY(first.view().window()->isVisible());
 }
 
 void SingleInstanceTest::onlyTheShowRequestCounts() {

@@ -30,44 +30,44 @@ struct Launched : ControllerFixture {
 TEST(Launch, OpensTheWindowAndTrayWithGesturesOff) {
     Launched f;
     ASSERT_TRUE(f.launched);
-    ASSERT_NE(f.c().window, nullptr);
-    EXPECT_TRUE(f.c().window->isVisible());
-    ASSERT_NE(f.c().statusItem, nullptr);
-    EXPECT_EQ(f.c().statusItem->contextMenu()->actions().size(), 4);
-    EXPECT_TRUE(f.c().statusItem->contextMenu()->actions().at(2)->isSeparator());
+    ASSERT_NE(f.view().window(), nullptr);
+    EXPECT_TRUE(f.view().window()->isVisible());
+    ASSERT_NE(f.view().statusItem(), nullptr);
+    EXPECT_EQ(f.view().statusItem()->contextMenu()->actions().size(), 4);
+    EXPECT_TRUE(f.view().statusItem()->contextMenu()->actions().at(2)->isSeparator());
     EXPECT_EQ(f.platform.sensorStarts, 1);
-    EXPECT_FALSE(f.c().enabled->isChecked());
-    EXPECT_TRUE(f.c().timer->isActive());
-    EXPECT_EQ(f.c().timer->interval(), 200);
-    EXPECT_EQ(f.c().status->text(), L("sensor.connected", 0));
+    EXPECT_FALSE(f.view().gesturesSwitch()->isChecked());
+    EXPECT_TRUE(f.view().timer()->isActive());
+    EXPECT_EQ(f.view().timer()->interval(), 200);
+    EXPECT_EQ(f.view().status()->text(), L("sensor.connected", 0));
 }
 
 TEST(Launch, WithoutTrayHostTheWindowCarriesOn) {
     ControllerFixture f(false);
     f.platform.tray = false;
     ASSERT_TRUE(f.c().applicationDidFinishLaunching());
-    EXPECT_EQ(f.c().statusItem, nullptr);
-    EXPECT_TRUE(f.c().window->isVisible());
+    EXPECT_EQ(f.view().statusItem(), nullptr);
+    EXPECT_TRUE(f.view().window()->isVisible());
     f.c().updateMenuIcon(); // no tray item: nothing to draw, nothing fails
     f.c().refresh();
 }
 
 TEST(Launch, ClosingTheWindowKeepsTheProgramAndTimerRunning) {
     Launched f;
-    f.c().window->close();
-    EXPECT_FALSE(f.c().window->isVisible());
-    EXPECT_TRUE(f.c().timer->isActive());
+    f.view().window()->close();
+    EXPECT_FALSE(f.view().window()->isVisible());
+    EXPECT_TRUE(f.view().timer()->isActive());
     f.c().show();
-    EXPECT_TRUE(f.c().window->isVisible());
+    EXPECT_TRUE(f.view().window()->isVisible());
 }
 
 TEST(Launch, ActivationChangesReachTheController) {
     Launched f;
     ASSERT_TRUE(f.platform.activationChanged);
-    const std::int64_t before = f.c().actionGeneration;
+    const std::int64_t before = f.view().actionGeneration();
     f.platform.activationChanged(true);
     f.platform.activationChanged(false);
-    EXPECT_EQ(f.c().actionGeneration, before + 2);
+    EXPECT_EQ(f.view().actionGeneration(), before + 2);
 }
 
 TEST(StatusDisplay, TrayShowsStateAndActiveProfile) {
@@ -77,20 +77,20 @@ TEST(StatusDisplay, TrayShowsStateAndActiveProfile) {
     const QIcon off = trayIcon(QStringLiteral(QB_TEST_DATA_DIR), false);
     ASSERT_NE(picture(on), picture(off)) << "the two states must look different";
 
-    EXPECT_EQ(f.c().statusItem->toolTip(),
+    EXPECT_EQ(f.view().statusItem()->toolTip(),
               QStringLiteral("Quillbrook · ") + L("menu.pause") + QStringLiteral(" · ") + profile);
-    EXPECT_EQ(picture(f.c().statusItem->icon()), picture(off));
+    EXPECT_EQ(picture(f.view().statusItem()->icon()), picture(off));
 
     f.clickCheckbox();
-    ASSERT_TRUE(f.c().enabled->isChecked());
+    ASSERT_TRUE(f.view().gesturesSwitch()->isChecked());
     f.c().refresh();
-    EXPECT_EQ(f.c().statusItem->toolTip(),
+    EXPECT_EQ(f.view().statusItem()->toolTip(),
               QStringLiteral("Quillbrook · ") + L("menu.active") + QStringLiteral(" · ") + profile);
-    EXPECT_EQ(picture(f.c().statusItem->icon()), picture(on));
+    EXPECT_EQ(picture(f.view().statusItem()->icon()), picture(on));
 
     f.c().profiles().rename("Evening");
     f.c().refresh();
-    EXPECT_EQ(f.c().statusItem->toolTip(),
+    EXPECT_EQ(f.view().statusItem()->toolTip(),
               QStringLiteral("Quillbrook · ") + L("menu.active") + QStringLiteral(" · Evening"));
 }
 
@@ -109,7 +109,7 @@ TEST(StatusDisplay, PermissionLineNamesAccessibilityFirst) {
         f.platform.postAllowed = row.post;
         f.platform.watchAllowed = row.watch;
         f.c().refresh();
-        EXPECT_EQ(f.c().permission->text(), L("permissions", L(row.first), L(row.second)));
+        EXPECT_EQ(f.view().permission()->text(), L("permissions", L(row.first), L(row.second)));
     }
 }
 
@@ -126,13 +126,16 @@ TEST(StatusDisplay, LiveLineCountsFingersOfFreshFramesOnly) {
         f.rest(3);
         f.platform.clock = 1000.0 + row.age;
         f.c().refresh();
-        EXPECT_EQ(f.c().live->text(), L("live", row.shown, emDash, QString()));
+        EXPECT_EQ(f.view().live()->text(), L("live", row.shown, emDash, QString()));
     }
+    // A frame stamped 0 reads as no frame since the connection, however early the clock is.
     ControllerFixture beforeAnyFrame;
-    beforeAnyFrame.c().gesture.count = 2;
+    beforeAnyFrame.platform.clock = 0;
+    beforeAnyFrame.rest(2);
+    ASSERT_EQ(beforeAnyFrame.view().gesture().count(), 2);
     beforeAnyFrame.platform.clock = 0.1;
     beforeAnyFrame.c().refresh();
-    EXPECT_EQ(beforeAnyFrame.c().live->text(), L("live", 0, emDash, QString()));
+    EXPECT_EQ(beforeAnyFrame.view().live()->text(), L("live", 0, emDash, QString()));
 }
 
 TEST(Permissions, ButtonsOpenTheHelpPageSectionEveryTime) {

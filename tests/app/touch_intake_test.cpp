@@ -37,7 +37,7 @@ TEST(TouchIntake, TapRunsItsSlotsActionAfterTheDelay) {
         f.switchOn();
         f.setSlot(row.slot, row.code);
         f.tap(row.fingers);
-        EXPECT_EQ(f.c().lastGesture, L("gesture.tap", row.fingers));
+        EXPECT_EQ(f.view().lastGesture(), L("gesture.tap", row.fingers));
         f.platform.advance(0.079);
         EXPECT_TRUE(f.platform.output.empty()) << "ran before its delay";
         f.platform.advance(0.002);
@@ -53,7 +53,7 @@ TEST(TouchIntake, NothingIsScheduledWhileGesturesCannotRun) {
     const Case cases[] = {
         {"paused", [](ControllerFixture& f) { f.c().pause(); }},
         {"program active", [](ControllerFixture& f) { f.platform.active = true; }},
-        {"dialog open", [](ControllerFixture& f) { f.c().recording = true; }},
+        {"dialog open", [](ControllerFixture& f) { f.view().setRecording(true); }},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -62,7 +62,7 @@ TEST(TouchIntake, NothingIsScheduledWhileGesturesCannotRun) {
         f.setSlot(4, action::left);
         row.prepare(f);
         f.tap(1);
-        EXPECT_EQ(f.c().lastGesture, L("gesture.tap", 1)) << "the tap still shows";
+        EXPECT_EQ(f.view().lastGesture(), L("gesture.tap", 1)) << "the tap still shows";
         EXPECT_EQ(f.platform.pendingJobs(), 0U);
         f.platform.advance(1);
         EXPECT_TRUE(f.platform.output.empty());
@@ -82,7 +82,7 @@ TEST(TouchIntake, ChangesWithinTheDelayVoidThePendingTap) {
          [](ControllerFixture& f) {
              f.c().pause();
              f.clickCheckbox();
-             ASSERT_TRUE(f.c().enabled->isChecked());
+             ASSERT_TRUE(f.view().gesturesSwitch()->isChecked());
          },
          false},
         {"another profile becomes active",
@@ -99,7 +99,7 @@ TEST(TouchIntake, ChangesWithinTheDelayVoidThePendingTap) {
          false},
         {"the program resigns and nothing else changes",
          [](ControllerFixture& f) { f.c().applicationDidResignActive(); }, false},
-        {"a dialog opens", [](ControllerFixture& f) { f.c().recording = true; }, false},
+        {"a dialog opens", [](ControllerFixture& f) { f.view().setRecording(true); }, false},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -182,14 +182,14 @@ TEST(TouchIntake, ReconnectPausesAndForgetsTheTouch) {
     ControllerFixture f;
     f.switchOn();
     f.rest(2);
-    ASSERT_GT(f.c().lastFrame, 0);
+    ASSERT_GT(f.view().lastFrame(), 0);
     f.c().reconnect();
-    EXPECT_EQ(f.c().lastFrame, 0);
-    EXPECT_EQ(f.c().gesture.count, 0);
-    EXPECT_FALSE(f.c().gesture.began.has_value());
-    EXPECT_FALSE(f.c().enabled->isChecked());
-    EXPECT_TRUE(f.c().ready);
-    EXPECT_EQ(f.c().status->text(), L("sensor.connected", 0));
+    EXPECT_EQ(f.view().lastFrame(), 0);
+    EXPECT_EQ(f.view().gesture().count(), 0);
+    EXPECT_FALSE(f.view().gesture().began().has_value());
+    EXPECT_FALSE(f.view().gesturesSwitch()->isChecked());
+    EXPECT_TRUE(f.view().ready());
+    EXPECT_EQ(f.view().status()->text(), L("sensor.connected", 0));
 }
 
 TEST(TouchIntake, FailedConnectionShowsTheSensorStatus) {
@@ -197,12 +197,12 @@ TEST(TouchIntake, FailedConnectionShowsTheSensorStatus) {
     f.platform.sensorConnects = false;
     f.platform.status = "sensor.missing";
     f.c().reconnect();
-    EXPECT_FALSE(f.c().ready);
-    EXPECT_EQ(f.c().status->text(), L("sensor.missing", 0));
+    EXPECT_FALSE(f.view().ready());
+    EXPECT_EQ(f.view().status()->text(), L("sensor.missing", 0));
     f.platform.status = "sensor.blocked";
     f.platform.statusError = 13;
     f.c().reconnect();
-    EXPECT_EQ(f.c().status->text(), L("sensor.blocked", 13));
+    EXPECT_EQ(f.view().status()->text(), L("sensor.blocked", 13));
 }
 
 TEST(TouchIntake, WakeReconnectsWithGesturesOff) {
@@ -211,14 +211,14 @@ TEST(TouchIntake, WakeReconnectsWithGesturesOff) {
     const int starts = f.platform.sensorStarts;
     f.c().woke();
     EXPECT_EQ(f.platform.sensorStarts, starts + 1);
-    EXPECT_FALSE(f.c().enabled->isChecked());
+    EXPECT_FALSE(f.view().gesturesSwitch()->isChecked());
 }
 
 TEST(TouchIntake, EmptyFrameStillStampsTheTime) {
     ControllerFixture f;
     f.platform.clock = 1234.5;
     f.frame({});
-    EXPECT_EQ(f.c().lastFrame, 1234.5);
+    EXPECT_EQ(f.view().lastFrame(), 1234.5);
 }
 
 TEST(TouchIntake, SensorClientCarriesFramesFromAnotherThreadInOrder) {
@@ -234,11 +234,11 @@ TEST(TouchIntake, SensorClientCarriesFramesFromAnotherThreadInOrder) {
         client(2, ids, xs, ys);
     });
     reader.join();
-    EXPECT_EQ(f.c().lastFrame, 0) << "frames must wait for the main thread";
+    EXPECT_EQ(f.view().lastFrame(), 0) << "frames must wait for the main thread";
     QCoreApplication::processEvents();
-    EXPECT_EQ(f.c().gesture.count, 2) << "the later frame must come last";
-    EXPECT_EQ(f.c().gesture.peak, 3);
-    EXPECT_EQ(f.c().lastFrame, f.platform.clock);
+    EXPECT_EQ(f.view().gesture().count(), 2) << "the later frame must come last";
+    EXPECT_EQ(f.view().gesture().peak(), 3);
+    EXPECT_EQ(f.view().lastFrame(), f.platform.clock);
 }
 
 } // namespace

@@ -96,13 +96,14 @@ void WindowLayoutTest::languageIsTheOneAskedFor() {
 void WindowLayoutTest::everyTextFits() {
     ControllerFixture f(false);
     QVERIFY(f.c().applicationDidFinishLaunching());
-    QWidget* window = f.c().window.get();
+    QWidget* window = f.view().window();
     auto* content = window->findChild<QWidget*>(QStringLiteral("content"));
     QVERIFY(content != nullptr);
 
     // The longest texts the lines carry in use.
-    f.c().permission->setText(qb::L("permissions", qb::L("pending"), qb::L("pending")));
-    f.c().live->setText(qb::L("live", 4, qb::L("gesture.click", 4), QStringLiteral("· ⌃⌥⇧⌘K")));
+    f.view().permission()->setText(qb::L("permissions", qb::L("pending"), qb::L("pending")));
+    f.view().live()->setText(
+        qb::L("live", 4, qb::L("gesture.click", 4), QStringLiteral("· ⌃⌥⇧⌘K")));
     // Every message the status line can carry, each with the whole window laid out again.
     QStringList problems;
     QStringList messages;
@@ -113,7 +114,7 @@ void WindowLayoutTest::everyTextFits() {
     }
     messages << qb::L("error.action", qb::choices().at(13), 3);
     for (const QString& message : messages) {
-        f.c().status->setText(message);
+        f.view().status()->setText(message);
         window->adjustSize();
         QApplication::processEvents();
         for (const QString& problem : cutOffTexts(content)) {

@@ -48,7 +48,7 @@ private slots:
 void WindowTest::titleSizeAndMenu() {
     ControllerFixture f(false);
     QVERIFY(f.c().applicationDidFinishLaunching());
-    QWidget* window = f.c().window.get();
+    QWidget* window = f.view().window();
     QCOMPARE(window->windowTitle(), QStringLiteral("Quillbrook 0.2.1 · Magic Mouse"));
     auto* content = window->findChild<QWidget*>(QStringLiteral("content"));
     QVERIFY(content != nullptr);
@@ -69,14 +69,14 @@ void WindowTest::titleSizeAndMenu() {
 void WindowTest::slotRowsInOrderWithTags() {
     ControllerFixture f;
     f.c().show();
-    QWidget* window = f.c().window.get();
-    QCOMPARE(f.c().actionMenus.size(), std::size_t{8});
-    QCOMPARE(f.c().recordButtons.size(), std::size_t{8});
+    QWidget* window = f.view().window();
+    QCOMPARE(f.view().actionMenus().size(), std::size_t{8});
+    QCOMPARE(f.view().recordButtons().size(), std::size_t{8});
     QCOMPARE(window->findChildren<QComboBox*>().size(), 9); // eight slots and the profiles
     int previousY = -1;
     for (int slot = 0; slot < 8; ++slot) {
-        QComboBox* popup = f.c().actionMenus[static_cast<std::size_t>(slot)];
-        QPushButton* record = f.c().recordButtons[static_cast<std::size_t>(slot)];
+        QComboBox* popup = f.view().actionMenus()[static_cast<std::size_t>(slot)];
+        QPushButton* record = f.view().recordButtons()[static_cast<std::size_t>(slot)];
         QCOMPARE(popup->property("tag").toInt(), slot);
         QCOMPARE(record->property("tag").toInt(), slot);
         QCOMPARE(popup->width(), 320);
@@ -90,12 +90,12 @@ void WindowTest::slotRowsInOrderWithTags() {
         }
         QCOMPARE(record->toolTip(), qb::L("record.button"));
     }
-    QCOMPARE(f.c().profileMenu->width(), 220);
+    QCOMPARE(f.view().profileMenu()->width(), 220);
 }
 
 void WindowTest::fingerLabels() {
     ControllerFixture f;
-    QWidget* window = f.c().window.get();
+    QWidget* window = f.view().window();
     QCOMPARE(countLabels(window, qb::L("finger.one")), 2);
     for (const int fingers : {2, 3, 4}) {
         QCOMPARE(countLabels(window, qb::L("finger.many", fingers)), 2);
@@ -115,17 +115,17 @@ void WindowTest::recordButtonsFollowTheActiveProfile() {
     f.c().refreshProfileUI();
     const std::vector<std::int64_t> codes = f.c().mapping();
     for (std::size_t slot = 0; slot < 8; ++slot) {
-        QCOMPARE(f.c().actionMenus[slot]->currentIndex(), int(codes[slot]));
-        QCOMPARE(f.c().recordButtons[slot]->isEnabled(), codes[slot] == qb::action::custom);
-        QCOMPARE(f.c().recordButtons[slot]->toolTip(), qb::L("record.button"));
+        QCOMPARE(f.view().actionMenus()[slot]->currentIndex(), int(codes[slot]));
+        QCOMPARE(f.view().recordButtons()[slot]->isEnabled(), codes[slot] == qb::action::custom);
+        QCOMPARE(f.view().recordButtons()[slot]->toolTip(), qb::L("record.button"));
     }
-    QCOMPARE(f.c().recordButtons[1]->text(), QStringLiteral("⌘B"));
-    QVERIFY(f.c().recordButtons[1]->isEnabled());
-    QCOMPARE(f.c().recordButtons[2]->text(), QStringLiteral("⌃C"));
-    QVERIFY(!f.c().recordButtons[2]->isEnabled());
-    QCOMPARE(f.c().recordButtons[0]->text(), qb::L("record.button"));
+    QCOMPARE(f.view().recordButtons()[1]->text(), QStringLiteral("⌘B"));
+    QVERIFY(f.view().recordButtons()[1]->isEnabled());
+    QCOMPARE(f.view().recordButtons()[2]->text(), QStringLiteral("⌃C"));
+    QVERIFY(!f.view().recordButtons()[2]->isEnabled());
+    QCOMPARE(f.view().recordButtons()[0]->text(), qb::L("record.button"));
     // An ampersand in a label is shown, not taken for a mnemonic.
-    QCOMPARE(f.c().recordButtons[4]->text(), QStringLiteral("Fish && Chips"));
+    QCOMPARE(f.view().recordButtons()[4]->text(), QStringLiteral("Fish && Chips"));
 }
 
 void WindowTest::profilePopupListsProfilesByIdentifier() {
@@ -138,7 +138,7 @@ void WindowTest::profilePopupListsProfilesByIdentifier() {
     store.select(first);
     f.c().refreshProfileUI();
 
-    QComboBox* menu = f.c().profileMenu;
+    QComboBox* menu = f.view().profileMenu();
     QCOMPARE(menu->count(), 3);
     for (int i = 0; i < 3; ++i) {
         const qb::WorkProfile& profile = store.profiles()[static_cast<std::size_t>(i)];
@@ -166,10 +166,10 @@ void WindowTest::switchingProfileRedrawsEveryRow() {
     }
     store.select(plain);
     f.c().refreshProfileUI();
-    f.c().profileMenu->setCurrentIndex(1);
+    f.view().profileMenu()->setCurrentIndex(1);
     f.c().selectProfile();
     for (std::size_t slot = 0; slot < 8; ++slot) {
-        QCOMPARE(f.c().actionMenus[slot]->currentIndex(), int(slot) + 1);
+        QCOMPARE(f.view().actionMenus()[slot]->currentIndex(), int(slot) + 1);
     }
 }
 
@@ -177,21 +177,25 @@ void WindowTest::selectingTheActiveProfileStillResets() {
     ControllerFixture f;
     f.switchOn();
     f.rest(2);
-    f.c().lastGesture = QStringLiteral("tap");
-    f.c().lastAction = QStringLiteral("sent");
-    const std::int64_t generation = f.c().actionGeneration;
-    f.c().profileMenu->setCurrentIndex(0);
+    // A click with the fingers resting shows a gesture; the desktop test shows an outcome.
+    f.event(qb::grabEvent::leftDown);
+    f.event(qb::grabEvent::leftUp);
+    f.c().testDesktop();
+    QVERIFY(f.view().lastGesture() != QStringLiteral("\u2014"));
+    QVERIFY(!f.view().lastAction().isEmpty());
+    const std::int64_t generation = f.view().actionGeneration();
+    f.view().profileMenu()->setCurrentIndex(0);
     f.c().selectProfile();
-    QCOMPARE(f.c().actionGeneration, generation + 1);
-    QCOMPARE(f.c().lastGesture, QStringLiteral("\u2014"));
-    QVERIFY(f.c().lastAction.isEmpty());
-    QVERIFY(!f.c().gesture.began.has_value());
+    QCOMPARE(f.view().actionGeneration(), generation + 1);
+    QCOMPARE(f.view().lastGesture(), QStringLiteral("\u2014"));
+    QVERIFY(f.view().lastAction().isEmpty());
+    QVERIFY(!f.view().gesture().began().has_value());
 }
 
 void WindowTest::otherActionKeepsTheShortcut() {
     ControllerFixture f;
     f.c().profiles().setShortcut(qb::SavedShortcut(11, 0x100000, "⌘B"), 5);
-    QComboBox* popup = f.c().actionMenus[5];
+    QComboBox* popup = f.view().actionMenus()[5];
     popup->setCurrentIndex(int(qb::action::undo));
     f.c().changed(popup);
     QCOMPARE(f.c().mapping()[5], qb::action::undo);
@@ -201,17 +205,17 @@ void WindowTest::otherActionKeepsTheShortcut() {
 void WindowTest::showBringsBackTheSameWindowInPlace() {
     ControllerFixture f(false);
     QVERIFY(f.c().applicationDidFinishLaunching());
-    QWidget* window = f.c().window.get();
-    f.c().actionMenus[3]->setCurrentIndex(5);
+    QWidget* window = f.view().window();
+    f.view().actionMenus()[3]->setCurrentIndex(5);
     window->move(120, 80);
     const QPoint place = window->pos();
     window->close();
     QVERIFY(!window->isVisible());
     f.c().show();
     QVERIFY(window->isVisible());
-    QCOMPARE(f.c().window.get(), window);
+    QCOMPARE(f.view().window(), window);
     QCOMPARE(window->pos(), place);
-    QCOMPARE(f.c().actionMenus[3]->currentIndex(), 5);
+    QCOMPARE(f.view().actionMenus()[3]->currentIndex(), 5);
 }
 
 QB_QT_TEST_MAIN(WindowTest)

@@ -21,6 +21,7 @@
 #include <valgrind/callgrind.h>
 
 #include "controller.h"
+#include "controller_access.h"
 #include "frame_filter.h"
 #include "grab_channel.h"
 #include "linux_platform.h"
@@ -101,9 +102,10 @@ int main(int argc, char** argv) {
     qb::controller() = &controller;
     controller.buildWindow();
     controller.reconnect();
-    controller.enabled->setChecked(true);
+    QCheckBox* gesturesSwitch = test::ControllerAccess(controller).gesturesSwitch();
+    gesturesSwitch->setChecked(true);
     controller.toggle();
-    if (platform.client == nullptr || !platform.handler || !controller.enabled->isChecked()) {
+    if (platform.client == nullptr || !platform.handler || !gesturesSwitch->isChecked()) {
         std::printf("the controller did not switch on\n");
         return 1;
     }

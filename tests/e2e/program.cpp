@@ -50,13 +50,14 @@ QString Program::settingsPath() const {
 
 bool Program::clickCheckbox() {
     // A click on the checkbox: its state flips, then its action runs.
-    controller_->enabled->setChecked(!controller_->enabled->isChecked());
+    QCheckBox* gesturesSwitch = view().gesturesSwitch();
+    gesturesSwitch->setChecked(!gesturesSwitch->isChecked());
     controller_->toggle();
-    return controller_->enabled->isChecked();
+    return gesturesSwitch->isChecked();
 }
 
 bool Program::gesturesOn() const {
-    return controller_->enabled->isChecked();
+    return test::ControllerAccess(*controller_).gesturesSwitch()->isChecked();
 }
 
 int runBesideEventLoop(int argc, char** argv, const std::function<int(int, char**)>& body) {

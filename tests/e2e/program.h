@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include "controller.h"
+#include "controller_access.h"
 #include "linux_platform.h"
 #include "settings_store.h"
 #include "vmtest/on_main.h"
@@ -78,6 +79,8 @@ public:
     bool launch();
 
     Controller& controller() { return *controller_; }
+    // The controller's widgets and state, for assertions.
+    test::ControllerAccess view() { return test::ControllerAccess(*controller_); }
     TestPlatform& platform() { return platform_; }
     [[nodiscard]] QString settingsPath() const;
 

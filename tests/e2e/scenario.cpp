@@ -166,7 +166,7 @@ void Stage::plugIn(Model model) {
     mouseNode_ = mouse_->waitForEventNode(deadlineIn(kNodeWait));
     const bool ready = onMain([this] {
         program_.controller().reconnect();
-        return program_.controller().ready;
+        return program_.view().ready();
     });
     if (!ready) {
         throw std::runtime_error("the program did not connect to " + mouse_->name() + " at " +

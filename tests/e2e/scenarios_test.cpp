@@ -50,7 +50,7 @@ Step clickCheckbox() {
 }
 Step switchProfile() {
     return program("switch profile", [](Program& p) {
-        QComboBox* menu = p.controller().profileMenu;
+        QComboBox* menu = p.view().profileMenu();
         menu->setCurrentIndex((menu->currentIndex() + 1) % menu->count());
         p.controller().selectProfile();
     });
@@ -232,16 +232,16 @@ TEST(Lifecycle, UnplugReplugReconnectThenFramesFlowAndTapWorksAgain) {
         eventually([] { return !gProgram->gesturesOn(); }, vmtest::deadlineIn(vmtest::kEventWait)));
 
     ASSERT_NO_THROW(gStage->plugIn(Model::MagicMouse2Bluetooth));
-    const double before = onMain([] { return gProgram->controller().lastFrame; });
+    const double before = onMain([] { return gProgram->view().lastFrame(); });
     gStage->mouse()->sendTouches(fingers(1, vmtest::touch_state::kStart));
-    EXPECT_TRUE(eventually([before] { return gProgram->controller().lastFrame > before; },
+    EXPECT_TRUE(eventually([before] { return gProgram->view().lastFrame() > before; },
                            vmtest::deadlineIn(vmtest::kEventWait)))
         << "no frame reached the program after the reconnection";
     // Held past the longest tap before it lifts, so this probe is no tap of its own.
     std::this_thread::sleep_for(milliseconds(400));
-    const double touched = onMain([] { return gProgram->controller().lastFrame; });
+    const double touched = onMain([] { return gProgram->view().lastFrame(); });
     gStage->mouse()->sendTouches(fingers(1, vmtest::touch_state::kLifted));
-    EXPECT_TRUE(eventually([touched] { return gProgram->controller().lastFrame > touched; },
+    EXPECT_TRUE(eventually([touched] { return gProgram->view().lastFrame() > touched; },
                            vmtest::deadlineIn(vmtest::kEventWait)));
 
     ASSERT_NO_THROW(gStage->switchOn());

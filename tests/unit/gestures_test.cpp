@@ -72,7 +72,7 @@ Results run(GestureState& state, const std::vector<Step>& steps) {
             state.physicalClick();
             break;
         case Step::Kind::scroll:
-            state.moved = true;
+            state.markMoved();
             break;
         case Step::Kind::reset:
             state.reset();
@@ -194,13 +194,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return param.param.name; });
 
 void expectInitial(const GestureState& state) {
-    EXPECT_EQ(state.count, 0);
-    EXPECT_FALSE(state.began.has_value());
-    EXPECT_EQ(state.peak, 0);
-    EXPECT_TRUE(state.origins.empty());
-    EXPECT_FALSE(state.moved);
-    EXPECT_FALSE(state.clicked);
-    EXPECT_FALSE(state.invalid);
+    EXPECT_EQ(state.count(), 0);
+    EXPECT_FALSE(state.began().has_value());
+    EXPECT_EQ(state.peak(), 0);
+    EXPECT_TRUE(state.origins().empty());
+    EXPECT_FALSE(state.moved());
+    EXPECT_FALSE(state.clicked());
+    EXPECT_FALSE(state.invalid());
 }
 
 TEST(RecognizerState, EveryEmptyFrameLeavesTheInitialState) {
@@ -222,13 +222,13 @@ TEST(RecognizerState, EveryEmptyFrameLeavesTheInitialState) {
 TEST(RecognizerState, FollowsTheCurrentFrame) {
     GestureState state;
     state.update(centre(3), 1.0);
-    EXPECT_EQ(state.count, 3);
-    EXPECT_EQ(state.began, 1.0);
+    EXPECT_EQ(state.count(), 3);
+    EXPECT_EQ(state.began(), 1.0);
     state.update(centre(1), 1.05);
-    EXPECT_EQ(state.count, 1);
-    EXPECT_EQ(state.peak, 3);
-    EXPECT_EQ(state.began, 1.0);
-    EXPECT_EQ(state.origins.size(), 3U);
+    EXPECT_EQ(state.count(), 1);
+    EXPECT_EQ(state.peak(), 3);
+    EXPECT_EQ(state.began(), 1.0);
+    EXPECT_EQ(state.origins().size(), 3U);
 }
 
 TEST(RecognizerState, CopiesAreIndependent) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Randomized sequences over the real Controller, its recording platform and virtual time:
-// frames, lifts, taps, clicks, drags, scrolls, pause, the checkbox, profile switches and
+// frames, lifts, taps, clicks, scrolls, pause, the checkbox, profile switches and
 // edits, activation and focus changes, dialogs opening and closing (with input arriving while
 // they are open), the tap disabled by a time-out and the mouse vanishing. Each sequence comes
 // from one seed and replays exactly.
@@ -56,7 +56,6 @@ enum class Op {
     tap,
     press,
     release,
-    drag,
     scroll,
     pause,
     checkbox,
@@ -86,8 +85,6 @@ const char* opName(Op op) {
         return "press";
     case Op::release:
         return "release";
-    case Op::drag:
-        return "drag";
     case Op::scroll:
         return "scroll";
     case Op::pause:
@@ -144,27 +141,16 @@ std::vector<Step> generate(std::uint64_t seed, int length) {
     const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     // Frames, taps and clicks dominate, as with a real hand; the rest are the interruptions.
     const std::vector<std::pair<Op, int>> weights = {
-        {Op::frame, 10},
-        {Op::lift, 5},
-        {Op::tap, 14},
-        {Op::press, 8},
-        {Op::release, 8},
-        {Op::drag, 3},
-        {Op::scroll, 3},
-        {Op::pause, 2},
-        {Op::checkbox, 4},
-        {Op::selectProfile, 2},
-        {Op::editSlot, 3},
-        {Op::becomeActive, 1},
-        {Op::resignActive, 1},
-        {Op::frontmost, 1},
-        {Op::recorderDialog, 1},
-        {Op::namingDialog, 1},
-        {Op::customWithoutShortcut, 1},
-        {Op::tapTimeout, 1},
-        {Op::mouseVanished, 1},
-        {Op::wake, 1},
-        {Op::advance, 6},
+        {Op::frame, 10},        {Op::lift, 5},
+        {Op::tap, 14},          {Op::press, 8},
+        {Op::release, 8},       {Op::scroll, 3},
+        {Op::pause, 2},         {Op::checkbox, 4},
+        {Op::selectProfile, 2}, {Op::editSlot, 3},
+        {Op::becomeActive, 1},  {Op::resignActive, 1},
+        {Op::frontmost, 1},     {Op::recorderDialog, 1},
+        {Op::namingDialog, 1},  {Op::customWithoutShortcut, 1},
+        {Op::tapTimeout, 1},    {Op::mouseVanished, 1},
+        {Op::wake, 1},          {Op::advance, 6},
     };
     int total = 0;
     for (const auto& [op, weight] : weights) {
@@ -277,12 +263,6 @@ public:
             }
             break;
         }
-        case Op::drag:
-            if (!physical_.empty()) {
-                const int button = *physical_.begin();
-                route(dragType(button), button);
-            }
-            break;
         case Op::scroll:
             route(grabEvent::scrollWheel, 0);
             break;
@@ -293,9 +273,9 @@ public:
             f_.clickCheckbox();
             break;
         case Op::selectProfile:
-            if (c.profileMenu != nullptr && c.profileMenu->count() > 0) {
-                const QSignalBlocker blocker(c.profileMenu);
-                c.profileMenu->setCurrentIndex(step.a % c.profileMenu->count());
+            if (f_.view().profileMenu() != nullptr && f_.view().profileMenu()->count() > 0) {
+                const QSignalBlocker blocker(f_.view().profileMenu());
+                f_.view().profileMenu()->setCurrentIndex(step.a % f_.view().profileMenu()->count());
                 c.selectProfile();
             }
             break;
@@ -303,8 +283,8 @@ public:
             // Any code but the custom one, which opens the recorder (its own step).
             const int slot = step.a % slotCount;
             const int code = step.b % action::custom;
-            if (static_cast<std::size_t>(slot) < c.actionMenus.size()) {
-                QComboBox* popup = c.actionMenus[static_cast<std::size_t>(slot)];
+            if (static_cast<std::size_t>(slot) < f_.view().actionMenus().size()) {
+                QComboBox* popup = f_.view().actionMenus()[static_cast<std::size_t>(slot)];
                 const QSignalBlocker blocker(popup);
                 popup->setCurrentIndex(code);
                 c.changed(popup);
@@ -333,7 +313,7 @@ public:
             const auto current = c.profiles().current();
             for (int slot = 0; slot < slotCount; ++slot) {
                 if (!current.shortcuts[static_cast<std::size_t>(slot)]) {
-                    QComboBox* popup = c.actionMenus[static_cast<std::size_t>(slot)];
+                    QComboBox* popup = f_.view().actionMenus()[static_cast<std::size_t>(slot)];
                     dialog(
                         [&] {
                             const QSignalBlocker blocker(popup);
@@ -413,11 +393,6 @@ private:
                : button == 1 ? grabEvent::rightUp
                              : grabEvent::otherUp;
     }
-    static std::uint32_t dragType(int button) {
-        return button == 0   ? grabEvent::leftDragged
-               : button == 1 ? grabEvent::rightDragged
-                             : grabEvent::otherDragged;
-    }
     static bool isDown(std::uint32_t type) {
         return type == grabEvent::leftDown || type == grabEvent::rightDown ||
                type == grabEvent::otherDown;
@@ -446,7 +421,7 @@ private:
         const std::size_t jobs = f_.platform.pendingJobs();
         f_.c().receive(fingers);
         if (f_.platform.pendingJobs() > jobs) {
-            pending_.push_back(Pending{f_.c().actionGeneration,
+            pending_.push_back(Pending{f_.view().actionGeneration(),
                                        f_.platform.clock + Controller::dispatchDelay,
                                        burstsOf({4, 5, 6, 7})});
         }
@@ -458,7 +433,7 @@ private:
         auto& p = f_.platform;
         GrabEvent event{type, button, mouseSender, 0};
         if (grabbed_ && p.grabOn) {
-            const std::int64_t generation = f_.c().actionGeneration;
+            const std::int64_t generation = f_.view().actionGeneration();
             std::vector<std::vector<std::string>> may;
             if (isDown(type)) {
                 may = burstsOf({0, 1, 2, 3});
@@ -583,7 +558,8 @@ private:
             Pending* best = nullptr;
             std::size_t bestLength = 0;
             for (auto& gesture : pending_) {
-                if (gesture.used || !gesture.released || gesture.generation != c.actionGeneration ||
+                if (gesture.used || !gesture.released ||
+                    gesture.generation != f_.view().actionGeneration() ||
                     gesture.due > f_.platform.clock + 1e-9) {
                     continue;
                 }
@@ -614,7 +590,7 @@ private:
             return;
         }
         std::ostringstream out;
-        out << what << " at generation " << f_.c().actionGeneration << ":";
+        out << what << " at generation " << f_.view().actionGeneration() << ":";
         for (const auto& line : lines) {
             out << " [" << line << "]";
         }

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "click_remap.h"
+
+#include "actions.h"
+#include "gesture_slot.h"
+
+namespace qb {
+
+ClickOutcome ClickRemap::down(std::int64_t physical, std::int64_t restingFingers,
+                              const WorkProfile& profile,
+                              const std::function<GestureDispatchContext()>& snapshot) {
+    if (!hasGestureSlot(restingFingers)) {
+        return {};
+    }
+    const auto slot = static_cast<std::size_t>(clickSlot(restingFingers));
+    const std::int64_t code = profile.actions.at(slot);
+    if (code == action::none) {
+        return {};
+    }
+    const std::optional<std::int64_t> remapped = remappedButton(code);
+    presses_[physical] = Press{code, profile.shortcuts.at(slot), remapped, snapshot()};
+    if (!remapped) {
+        return {ClickOutcome::Kind::swallow, 0};
+    }
+    return {ClickOutcome::Kind::rewrite, *remapped};
+}
+
+std::vector<std::int64_t> ClickRemap::releaseAll() {
+    std::vector<std::int64_t> buttons;
+    for (const auto& [physical, press] : presses_) {
+        if (press.button) {
+            buttons.push_back(*press.button);
+        }
+    }
+    presses_.clear();
+    return buttons;
+}
+
+const Press* ClickRemap::held(std::int64_t physical) const {
+    const auto entry = presses_.find(physical);
+    return entry == presses_.end() ? nullptr : &entry->second;
+}
+
+} // namespace qb
