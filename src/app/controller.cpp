@@ -59,8 +59,4 @@ ProfileStore& Controller::profiles() {
     return *profileStore_;
 }
 
-std::vector<std::int64_t> Controller::mapping() {
-    return profiles().current().actions;
-}
-
 } // namespace qb

@@ -77,7 +77,7 @@ public:
     // Actions and held presses (controller_dispatch.cpp).
     void testDesktop();
     void perform(std::int64_t code, const std::optional<SavedShortcut>& shortcut);
-    void postMouse(std::int64_t button, bool down, int clickState);
+    void postMouse(std::int64_t button, bool down);
     void sendKeys(std::uint16_t evdevKey, const std::vector<std::uint16_t>& modifiers);
     void releasePresses();
 
@@ -108,7 +108,7 @@ public:
     void renameProfile();
     void duplicateProfile();
     void recordShortcut(QAbstractButton* button);
-    void beginRecording(int slot);
+    void beginRecording(int gestureSlot);
 
     // Window and status (controller_window.cpp, controller_status.cpp).
     void buildWindow();
@@ -121,8 +121,6 @@ public:
 
     // The store of work profiles, created on first use.
     ProfileStore& profiles();
-    // The active profile's action codes, one per slot.
-    std::vector<std::int64_t> mapping();
 
 private:
     friend class test::ControllerAccess; // the tests' named view of the state below

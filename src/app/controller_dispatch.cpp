@@ -69,10 +69,11 @@ void Controller::perform(std::int64_t code, const std::optional<SavedShortcut>& 
         const std::int64_t pressed = code == action::right    ? button::right
                                      : code == action::middle ? button::middle
                                                               : button::left;
+        // The desktop counts a second click within its double-click time as a double click.
         const int clicks = code == action::doubleClick ? 2 : 1;
-        for (int click = 1; click <= clicks; ++click) {
-            postMouse(pressed, true, click);
-            postMouse(pressed, false, click);
+        for (int click = 0; click < clicks; ++click) {
+            postMouse(pressed, true);
+            postMouse(pressed, false);
         }
         return;
     }
@@ -81,10 +82,9 @@ void Controller::perform(std::int64_t code, const std::optional<SavedShortcut>& 
     }
 }
 
-void Controller::postMouse(std::int64_t button, bool down, int clickState) {
-    // The virtual device's buttons act at the pointer, and the desktop counts a second click
-    // within its double-click time as a double click: the click state has nothing to carry.
-    static_cast<void>(clickState);
+void Controller::postMouse(std::int64_t button, bool down) {
+    // The virtual device's buttons act at the pointer: there is no position or click count to
+    // carry.
     platform_.postButton(button, down);
 }
 
@@ -107,7 +107,7 @@ void Controller::releasePresses() {
         // The rewritten down went out on the mouse's clone, so its up must go out there too,
         // or the desktop keeps that button held. Without a clone nothing was rewritten there.
         if (!platform_.grabReleaseButton(button)) {
-            postMouse(button, false, 1);
+            postMouse(button, false);
         }
     }
 }

@@ -55,16 +55,17 @@ private:
 
 void Controller::changed(QComboBox* popup) {
     cancelPendingActions();
-    const int slot = popup->property("tag").toInt();
+    const int gestureSlot = popup->property("tag").toInt();
     const std::int64_t code = popup->currentIndex();
     const WorkProfile profile = profiles().current();
-    const bool hasShortcut = slot >= 0 && slot < static_cast<int>(profile.shortcuts.size()) &&
-                             profile.shortcuts.at(static_cast<std::size_t>(slot)).has_value();
+    const bool hasShortcut =
+        gestureSlot >= 0 && gestureSlot < static_cast<int>(profile.shortcuts.size()) &&
+        profile.shortcuts.at(static_cast<std::size_t>(gestureSlot)).has_value();
     if (code == action::custom && !hasShortcut) {
         // Saving a recording sets the code; cancelling leaves the slot as it was.
-        beginRecording(slot);
+        beginRecording(gestureSlot);
     } else {
-        profiles().setAction(code, slot);
+        profiles().setAction(code, gestureSlot);
     }
     refreshProfileUI();
 }
@@ -133,7 +134,7 @@ void Controller::recordShortcut(QAbstractButton* button) {
     beginRecording(button->property("tag").toInt());
 }
 
-void Controller::beginRecording(int slot) {
+void Controller::beginRecording(int gestureSlot) {
     cancelPendingActions();
     releasePresses();
     const RecordingScope scope(*this, true);
@@ -141,7 +142,7 @@ void Controller::beginRecording(int slot) {
     ShortcutRecorder recorder(window.get());
     const bool saved = recorder.exec() == QDialog::Accepted;
     if (saved && recorder.captured()) {
-        profiles().setShortcut(*recorder.captured(), slot);
+        profiles().setShortcut(*recorder.captured(), gestureSlot);
     }
 }
 

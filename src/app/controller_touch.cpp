@@ -68,11 +68,11 @@ void Controller::receive(const std::vector<Finger>& fingers) {
         return;
     }
     const std::int64_t fingersTapped = *tap;
-    const auto slot = static_cast<std::size_t>(tapSlot(fingersTapped));
+    const auto gestureSlot = static_cast<std::size_t>(tapSlot(fingersTapped));
     lastGesture = L("gesture.tap", fingersTapped);
     const WorkProfile profile = profiles().current();
-    const std::int64_t code = profile.actions.at(slot);
-    const std::optional<SavedShortcut> shortcut = profile.shortcuts.at(slot);
+    const std::int64_t code = profile.actions.at(gestureSlot);
+    const std::optional<SavedShortcut> shortcut = profile.shortcuts.at(gestureSlot);
     const GestureDispatchContext context = dispatchContext();
     if (!canRunGestures()) {
         return;

@@ -12,13 +12,13 @@ ClickOutcome ClickRemap::down(std::int64_t physical, std::int64_t restingFingers
     if (!hasGestureSlot(restingFingers)) {
         return {};
     }
-    const auto slot = static_cast<std::size_t>(clickSlot(restingFingers));
-    const std::int64_t code = profile.actions.at(slot);
+    const auto gestureSlot = static_cast<std::size_t>(clickSlot(restingFingers));
+    const std::int64_t code = profile.actions.at(gestureSlot);
     if (code == action::none) {
         return {};
     }
     const std::optional<std::int64_t> remapped = remappedButton(code);
-    presses_[physical] = Press{code, profile.shortcuts.at(slot), remapped, snapshot()};
+    presses_[physical] = Press{code, profile.shortcuts.at(gestureSlot), remapped, snapshot()};
     if (!remapped) {
         return {ClickOutcome::Kind::swallow, 0};
     }

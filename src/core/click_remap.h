@@ -43,7 +43,8 @@ public:
     // The physical button `physical` went down with `restingFingers` on the surface (0 when the
     // last contact frame is too old to tell). `profile` is the active one; `snapshot` is asked
     // only when the click is remapped. A press still held for the same button is replaced.
-    ClickOutcome down(std::int64_t physical, std::int64_t restingFingers, const WorkProfile& profile,
+    ClickOutcome down(std::int64_t physical, std::int64_t restingFingers,
+                      const WorkProfile& profile,
                       const std::function<GestureDispatchContext()>& snapshot);
     // The physical button `physical` came up: ends its press, if it has one. A press that runs
     // its action on release is handed to `run`, to be checked against the present situation.

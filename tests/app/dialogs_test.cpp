@@ -139,7 +139,7 @@ void DialogsTest::recorderCapturesLabelsAndFlags() {
     QCOMPARE(QString::fromStdString(stored->label()), label);
     QCOMPARE(int(stored->keyCode()), keyCode);
     QCOMPARE(qulonglong(stored->flags()), flags);
-    QCOMPARE(f.c().mapping().at(6), qb::action::custom);
+    QCOMPARE(f.c().profiles().current().actions.at(6), qb::action::custom);
     QCOMPARE(f.view().recordButtons().at(6)->text(), label);
     QVERIFY(f.view().recordButtons().at(6)->isEnabled());
 }
@@ -204,7 +204,7 @@ void DialogsTest::recorderCancelLeavesTheProfileAndRedraws() {
         dialog.cancelButton()->click();
     });
     QVERIFY(!stored.has_value());
-    QCOMPARE(f.c().mapping().at(6), qb::action::copy);
+    QCOMPARE(f.c().profiles().current().actions.at(6), qb::action::copy);
     QCOMPARE(f.view().actionMenus().at(6)->currentIndex(), int(qb::action::copy));
 }
 
@@ -239,7 +239,7 @@ void DialogsTest::customActionWithoutShortcutOpensTheRecorder() {
         [&] { f.c().changed(popup); },
         [](qb::ShortcutRecorder& dialog) { dialog.cancelButton()->click(); });
     QVERIFY(opened);
-    QCOMPARE(f.c().mapping().at(2), qb::action::cut);
+    QCOMPARE(f.c().profiles().current().actions.at(2), qb::action::cut);
     QCOMPARE(popup->currentIndex(), int(qb::action::cut));
 }
 
@@ -253,7 +253,7 @@ void DialogsTest::customActionWithShortcutNeedsNoRecorder() {
     const bool opened = withDialog<QDialog>([&] { f.c().changed(popup); },
                                             [](QDialog& dialog) { dialog.reject(); });
     QVERIFY(!opened);
-    QCOMPARE(f.c().mapping().at(3), qb::action::custom);
+    QCOMPARE(f.c().profiles().current().actions.at(3), qb::action::custom);
     QCOMPARE(f.view().recordButtons().at(3)->text(), QStringLiteral("⌘B"));
     QVERIFY(f.view().recordButtons().at(3)->isEnabled());
 }
@@ -315,7 +315,7 @@ void DialogsTest::duplicateStartsWithTheActiveName() {
     QCOMPARE(f.c().profiles().profiles().size(), std::size_t{2});
     QVERIFY(f.c().profiles().activeID() != original);
     QCOMPARE(f.c().profiles().current().name, originalName);
-    QCOMPARE(f.c().mapping().at(5), qb::action::redo);
+    QCOMPARE(f.c().profiles().current().actions.at(5), qb::action::redo);
 }
 
 void DialogsTest::renameWithTheSameName() {

@@ -113,7 +113,7 @@ void WindowTest::recordButtonsFollowTheActiveProfile() {
     store.setAction(qb::action::custom, 3); // slot 3: custom without shortcut: becomes 0
     store.setShortcut(qb::SavedShortcut(14, 0, "Fish & Chips"), 4);
     f.c().refreshProfileUI();
-    const std::vector<std::int64_t> codes = f.c().mapping();
+    const std::vector<std::int64_t> codes = f.c().profiles().current().actions;
     for (std::size_t slot = 0; slot < 8; ++slot) {
         QCOMPARE(f.view().actionMenus()[slot]->currentIndex(), int(codes[slot]));
         QCOMPARE(f.view().recordButtons()[slot]->isEnabled(), codes[slot] == qb::action::custom);
@@ -198,7 +198,7 @@ void WindowTest::otherActionKeepsTheShortcut() {
     QComboBox* popup = f.view().actionMenus()[5];
     popup->setCurrentIndex(int(qb::action::undo));
     f.c().changed(popup);
-    QCOMPARE(f.c().mapping()[5], qb::action::undo);
+    QCOMPARE(f.c().profiles().current().actions[5], qb::action::undo);
     QVERIFY(f.c().profiles().current().shortcuts[5].has_value());
 }
 

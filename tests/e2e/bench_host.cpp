@@ -22,6 +22,7 @@
 
 #include "controller.h"
 #include "controller_access.h"
+#include "fake_platform.h"
 #include "frame_filter.h"
 #include "grab_channel.h"
 #include "linux_platform.h"
@@ -33,41 +34,12 @@ namespace {
 constexpr int kIterations = 2000;
 constexpr std::uint64_t kMouse = 0x0d41;
 
-// The host has no Magic Mouse, no uinput and no desktop: the sensor and the tap are accepted
-// without a device (their functions are captured), output goes nowhere, the rest is real.
-class BenchPlatform final : public Platform {
+// The host has no Magic Mouse, no uinput and no desktop: the recording platform accepts the
+// sensor and the grab without a device (their functions are captured) and output goes nowhere
+// but its record. The clock is the real one, so its reads are counted as in the program.
+class BenchPlatform final : public test::FakePlatform {
 public:
     double now() override { return real_.now(); }
-    void schedule(double delaySeconds, std::function<void()> job) override {
-        real_.schedule(delaySeconds, std::move(job));
-    }
-    std::optional<std::int32_t> frontmostPID() override { return 4242; }
-    bool applicationActive() override { return false; }
-    void watchActivation(std::function<void(bool)>) override {}
-    bool mayPostInput() override { return true; }
-    bool mayWatchInput() override { return true; }
-    void postButton(std::int64_t, bool) override {}
-    void postKey(std::uint16_t, bool) override {}
-    std::int32_t desktopAction(std::int32_t) override { return -1; }
-    bool sensorStart(QBClient c) override {
-        client = c;
-        return true;
-    }
-    void sensorStop() override {}
-    std::string sensorStatus() override { return "sensor.connected"; }
-    std::int32_t sensorStatusError() override { return 0; }
-    bool grabEnable(GrabHandler h) override {
-        handler = std::move(h);
-        return true;
-    }
-    void grabDisable() override {}
-    bool grabReleaseButton(std::int64_t) override { return true; }
-    bool isMouseSender(std::uint64_t sender) override { return sender == kMouse; }
-    bool trayAvailable() override { return false; }
-    void openUrl(const QUrl&) override {}
-
-    QBClient client = nullptr;
-    GrabHandler handler;
 
 private:
     LinuxPlatform real_;
@@ -98,6 +70,8 @@ int main(int argc, char** argv) {
     const QString dir = QDir::tempPath() + QStringLiteral("/qb-bench-host.conf");
     SettingsStore settings(dir);
     BenchPlatform platform;
+    platform.mice = {kMouse};
+    platform.tray = false;
     Controller controller(platform, settings, QString(), QDir::tempPath() + "/qb-bench-host.sock");
     qb::controller() = &controller;
     controller.buildWindow();

@@ -211,8 +211,7 @@ TEST(ClickRemap, AnUpGetsWhatItsDownResolvedWhateverChangedSince) {
 TEST(ClickRemap, ClicksThatAreNotRemappedPassAndHoldNothing) {
     const Sequence sequences[] = {
         {"empty slot", {assign(2, action::none), down(0, 2, Kind::pass), up(0, Kind::pass)}},
-        {"no fingers known",
-         {assign(1, action::right), down(0, 0, Kind::pass), up(0, Kind::pass)}},
+        {"no fingers known", {assign(1, action::right), down(0, 0, Kind::pass), up(0, Kind::pass)}},
         {"five fingers", {assign(4, action::right), down(0, 5, Kind::pass), up(0, Kind::pass)}},
         {"negative count", {assign(1, action::right), down(0, -1, Kind::pass)}},
         {"up without a down", {assign(1, action::right), up(0, Kind::pass), up(1, Kind::pass)}},

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A platform that runs in virtual time and records what the controller asks of it: the
 // stand-in for the desktop session, the input devices and the tray host, none of which exist
-// where the tests run.
+// where the tests run. The one fake platform of the tests; a benchmark may put the real clock
+// in place of the virtual one.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,7 @@
 
 namespace qb::test {
 
-class FakePlatform final : public Platform {
+class FakePlatform : public Platform {
 public:
     // Virtual time: jobs run when advance() passes their due time, in due order.
     double clock = 1000.0;
