@@ -11,7 +11,7 @@ bool filterFrame(const TouchRecord* records, std::size_t count, ContactFrame& ou
     std::size_t kept = 0;
     for (std::size_t i = 0; i < count && kept < maxContactsPerFrame; ++i) {
         const TouchRecord& record = records[i];
-        if (record.state != touchState::starting && record.state != touchState::touching) {
+        if (record.state != touchState::touching) {
             continue;
         }
         out.ids[kept] = record.id;

@@ -14,9 +14,9 @@ inline constexpr std::size_t maxRecordsPerFrame = 32;
 // At most this many touching contacts are passed on; later records are not looked at.
 inline constexpr std::size_t maxContactsPerFrame = 16;
 
-// The record states that mean the finger touches the surface.
+// The record state that means the finger touches the surface; records in any other state are
+// not contacts.
 namespace touchState {
-inline constexpr std::int32_t starting = 3;
 inline constexpr std::int32_t touching = 4;
 } // namespace touchState
 

@@ -39,7 +39,7 @@ TEST(FrameFilter, FirstSixteenInRecordOrder) {
     }
 }
 
-TEST(FrameFilter, OnlyStartingAndTouchingRecordsCount) {
+TEST(FrameFilter, OnlyTouchingRecordsCount) {
     ContactFrame frame;
     std::vector<TouchRecord> list{{1, 1, 0.1F, 0.1F},
                                   {2, 3, 0.2F, 0.2F},
@@ -47,10 +47,10 @@ TEST(FrameFilter, OnlyStartingAndTouchingRecordsCount) {
                                   {4, 4, 0.4F, 0.4F},
                                   {5, 0, 0.5F, 0.5F}};
     ASSERT_TRUE(filterFrame(list.data(), list.size(), frame));
-    ASSERT_EQ(frame.count, 2);
-    EXPECT_EQ(frame.ids[0], 2);
-    EXPECT_EQ(frame.ids[1], 4);
-    EXPECT_FLOAT_EQ(frame.xs[1], 0.4F);
+    ASSERT_EQ(frame.count, 1);
+    EXPECT_EQ(frame.ids[0], 4);
+    EXPECT_FLOAT_EQ(frame.xs[0], 0.4F);
+    EXPECT_FLOAT_EQ(frame.ys[0], 0.4F);
 }
 
 TEST(FrameFilter, NoTouchingRecordGivesAnEmptyFrame) {

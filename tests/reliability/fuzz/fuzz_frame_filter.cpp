@@ -3,7 +3,7 @@
 // one record each (id, state, x, y as little-endian 32-bit values); a trailing byte beyond
 // whole records asks for a missing record array with that count. Invariants: a frame of more
 // than 32 records, or a missing array with a non-zero count, never reaches the client; one
-// that does has 0 to 16 contacts, each a touching record (state 3 or 4), in record order,
+// that does has 0 to 16 contacts, each a touching record (state 4), in record order,
 // with its id and position unchanged; and normalized axis values stay within 0..1.
 #include <cmath>
 #include <cstddef>
@@ -47,7 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const auto index = static_cast<std::size_t>(k);
             // The k-th contact is the k-th touching record, in order.
             while (next < records.size() &&
-                   records[next].state != qb::detail::touchState::starting &&
                    records[next].state != qb::detail::touchState::touching) {
                 ++next;
             }
