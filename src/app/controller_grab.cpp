@@ -89,6 +89,9 @@ ClickOutcome Controller::buttonDown(std::int64_t physical) {
     const double now = platform_.now();
     lastClick = now;
     gesture.physicalClick();
+    if (const auto stale = presses.endStale(physical)) {
+        platform_.grabReleaseButton(*stale);
+    }
     // Fingers rest on the surface only as far as a fresh frame tells.
     const std::int64_t resting = now - lastFrame < frameFreshness ? gesture.count() : 0;
     return hasGestureSlot(resting) ? clickWithFingers(physical, resting) : ClickOutcome{};

@@ -25,6 +25,16 @@ ClickOutcome ClickRemap::down(std::int64_t physical, std::int64_t restingFingers
     return {ClickOutcome::Kind::rewrite, *remapped};
 }
 
+std::optional<std::int64_t> ClickRemap::endStale(std::int64_t physical) {
+    const auto entry = presses_.find(physical);
+    if (entry == presses_.end()) {
+        return std::nullopt;
+    }
+    const std::optional<std::int64_t> button = entry->second.button;
+    presses_.erase(entry);
+    return button;
+}
+
 std::vector<std::int64_t> ClickRemap::releaseAll() {
     std::vector<std::int64_t> buttons;
     for (const auto& [physical, press] : presses_) {

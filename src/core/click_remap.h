@@ -61,6 +61,10 @@ public:
         }
         return {ClickOutcome::Kind::rewrite, *press.button};
     }
+    // A down of `physical` while its earlier press is still held means that press's up was lost
+    // (as across a resync of the device): forgets it and returns the remapped button whose
+    // rewritten down still waits for its up, so that the caller releases it before the new down.
+    std::optional<std::int64_t> endStale(std::int64_t physical);
     // Forgets every held press (their actions are dropped) and returns the remapped buttons
     // whose rewritten down still waits for its up.
     std::vector<std::int64_t> releaseAll();

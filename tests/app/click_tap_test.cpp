@@ -276,6 +276,36 @@ TEST(ClickTap, HeldRemappedButtonIsReleasedOnTheClone) {
     }
 }
 
+TEST(ClickTap, ADownWhoseEarlierUpWasLostReleasesTheEarlierButtonFirst) {
+    // After a resync of the device a button's up can be lost; its next down must not leave the
+    // button the first down was rewritten to held on the clone.
+    struct Case {
+        const char* name;
+        int fingers; // resting at the second down
+        std::vector<std::string> output;
+        std::uint32_t secondUp;
+    };
+    const Case cases[] = {
+        {"the second down is remapped again", 1, {"clone 1 up"}, grabEvent::rightUp},
+        {"the second down passes as it is", 0, {"clone 1 up"}, grabEvent::leftUp},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        ControllerFixture f;
+        f.switchOn();
+        f.setSlot(0, action::right);
+        restingFingers(f, 1);
+        ASSERT_TRUE(f.event(grabEvent::leftDown));
+        ASSERT_EQ(f.last.type, grabEvent::rightDown);
+        restingFingers(f, row.fingers);
+        EXPECT_TRUE(f.event(grabEvent::leftDown));
+        EXPECT_EQ(f.platform.output, row.output);
+        EXPECT_TRUE(f.event(grabEvent::leftUp));
+        EXPECT_EQ(f.last.type, row.secondUp);
+        EXPECT_TRUE(f.view().presses().empty());
+    }
+}
+
 TEST(ClickTap, ReleasingWithoutPressesPostsNothing) {
     ControllerFixture f;
     f.switchOn();

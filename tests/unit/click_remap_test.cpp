@@ -253,4 +253,22 @@ TEST(ClickRemap, ReleasingAllOwesTheUpsOfRemappedButtonsOnly) {
     }
 }
 
+TEST(ClickRemap, ADownOverAHeldPressEndsItAndOwesItsRemappedUp) {
+    const WorkProfile profile = [] {
+        WorkProfile p("Default");
+        p.actions.at(0) = action::right;
+        p.actions.at(1) = action::copy;
+        return p;
+    }();
+    const auto snapshot = [] { return GestureDispatchContext{}; };
+    ClickRemap remap;
+    EXPECT_EQ(remap.endStale(0), std::nullopt) << "nothing held";
+    remap.down(0, 1, profile, snapshot);
+    EXPECT_EQ(remap.endStale(0), std::optional<std::int64_t>(1));
+    EXPECT_TRUE(remap.empty());
+    remap.down(0, 2, profile, snapshot);
+    EXPECT_EQ(remap.endStale(0), std::nullopt) << "a deferred press owes no up";
+    EXPECT_TRUE(remap.empty());
+}
+
 } // namespace
