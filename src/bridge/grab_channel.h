@@ -4,22 +4,18 @@
 // one pending packet, and motion written straight to the clone can never overtake one.
 #pragma once
 
-#include <array>
 #include <condition_variable>
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 
 #include "clone_device.h"
+#include "grab_machine.h"
+#include "main_thread.h"
 #include "mouse_grab.h"
+#include "packet_router.h"
 
 namespace qb::detail {
-
-// Button events plus one wheel event: more than a mouse packet ever holds.
-inline constexpr std::size_t maxTapEventsPerPacket = 8;
-
-enum class GrabResult { none, grabbed, deferred, failed };
 
 struct GrabChannel {
     std::mutex mutex;
@@ -32,20 +28,28 @@ struct GrabChannel {
 
     // Reader → main thread (under mutex).
     bool alive = true; // false once the device vanished or failed
-    GrabResult grabResult = GrabResult::none;
-    int grabError = 0;
+    GrabMachine::Report grabResult = GrabMachine::Report::none;
 
     // The one pending packet (under mutex): seq 0 means none.
     std::uint64_t pendingSeq = 0;
     std::uint64_t lastSeq = 0;
     bool answered = false;
-    std::size_t eventCount = 0;
-    std::array<GrabEvent, maxTapEventsPerPacket> events{};
-    std::array<bool, maxTapEventsPerPacket> pass{};
+    GrabQuestion question;
 
     // Main thread only.
     GrabHandler handler;
 };
+
+enum class AskOutcome {
+    answered, // `question` holds the main thread's answer
+    declined, // the grab was switched off, or the sensor is stopping: pass the packet unchanged
+    timedOut, // no answer within the deadline: the grab switched itself off
+};
+
+// On the reader thread: hands the packet's events to the handler on the main thread and waits
+// for the answer. After a time-out the main thread hears of it (grabDisabledByTimeout).
+AskOutcome askMainThread(const std::shared_ptr<GrabChannel>& channel, GrabQuestion& question,
+                         const MainThreadPost& post);
 
 // On the main thread: runs the handler for packet `seq` if the reader still waits for it.
 void deliverGrabPacket(const std::shared_ptr<GrabChannel>& channel, std::uint64_t seq);

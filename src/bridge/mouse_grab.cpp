@@ -60,12 +60,12 @@ bool QBGrabEnable(GrabHandler handler) {
     std::unique_lock lock(channel->mutex);
     channel->clone = clone;
     channel->enabled = true;
-    channel->grabResult = detail::GrabResult::none;
+    channel->grabResult = detail::GrabMachine::Report::none;
     reader->wake();
     channel->changed.wait_for(lock, grabAnswerWait, [&] {
-        return channel->grabResult != detail::GrabResult::none || !channel->alive;
+        return channel->grabResult != detail::GrabMachine::Report::none || !channel->alive;
     });
-    if (channel->grabResult == detail::GrabResult::failed || !channel->alive) {
+    if (channel->grabResult == detail::GrabMachine::Report::failed || !channel->alive) {
         channel->enabled = false;
         return false;
     }
@@ -104,35 +104,6 @@ const char* QBGrabCloneNode() {
 }
 
 namespace detail {
-
-void deliverGrabPacket(const std::shared_ptr<GrabChannel>& channel, std::uint64_t seq) {
-    std::array<GrabEvent, maxTapEventsPerPacket> events{};
-    std::array<bool, maxTapEventsPerPacket> pass{};
-    std::size_t count = 0;
-    {
-        const std::lock_guard lock(channel->mutex);
-        if (channel->pendingSeq != seq || channel->answered) {
-            return; // answered too late: the reader already passed it on unchanged
-        }
-        events = channel->events;
-        count = channel->eventCount;
-    }
-    // The handler runs without the lock: it may switch the grab off or release a button.
-    const GrabHandler handler = channel->handler;
-    for (std::size_t i = 0; i < count; ++i) {
-        pass[i] = handler ? handler(events[i].type, events[i]) : true;
-    }
-    {
-        const std::lock_guard lock(channel->mutex);
-        if (channel->pendingSeq != seq || channel->answered) {
-            return;
-        }
-        channel->events = events;
-        channel->pass = pass;
-        channel->answered = true;
-    }
-    channel->changed.notify_all();
-}
 
 void deliverGrabNotification(const std::shared_ptr<GrabChannel>& channel, std::uint32_t type) {
     // A notification of a connection that was replaced since means nothing any more.

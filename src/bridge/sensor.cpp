@@ -6,6 +6,9 @@
 #include <memory>
 #include <string>
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include "bridge.h"
 #include "input_devices.h"
 #include "sensor_internal.h"
@@ -17,6 +20,14 @@ std::array<char, 256> status{"sensor.not_started"};
 std::int32_t statusError = 0;
 std::unique_ptr<qb::detail::SensorReader> reader;
 std::string knownNode; // the Magic Mouse's node found by the last start, opened or not
+
+bool postToMain(std::function<void()> job) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) {
+        return false;
+    }
+    return QMetaObject::invokeMethod(app, std::move(job), Qt::QueuedConnection);
+}
 
 void setStatus(const char* key) {
     std::strncpy(status.data(), key, status.size() - 1);
@@ -53,7 +64,8 @@ std::int32_t QBStart(QBClient client) {
     }
     knownNode = chosen->devnode;
     int error = 0;
-    reader = qb::detail::SensorReader::open(chosen->devnode, chosen->devnum, client, error);
+    reader =
+        qb::detail::SensorReader::open(chosen->devnode, chosen->devnum, client, &postToMain, error);
     if (!reader) {
         statusError = error;
         setStatus("sensor.blocked");

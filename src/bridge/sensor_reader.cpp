@@ -3,10 +3,8 @@
 
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <ctime>
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -18,26 +16,14 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QMetaObject>
-
 #include "contact_assembly.h"
 #include "frame_filter.h"
+#include "grab_machine.h"
+#include "packet_router.h"
 
 namespace qb::detail {
 
 namespace {
-
-using Micros = std::int64_t;
-constexpr Micros never = INT64_MAX;
-
-// A packet the main thread has not answered within this time is passed unchanged and the grab
-// switches itself off: a busy or hung main thread must never freeze the mouse.
-constexpr auto answerDeadline = std::chrono::seconds(1);
-
-// Key, motion and wheel events of one packet (the multitouch axes go to the contact
-// assembler instead). A Magic Mouse packet holds at most a dozen of them.
-constexpr std::size_t maxPacketEvents = 64;
 
 Micros nowMicros(clockid_t clock) {
     timespec now{};
@@ -48,11 +34,6 @@ Micros nowMicros(clockid_t clock) {
 Micros eventMicros(const input_event& event) {
     return static_cast<Micros>(event.input_event_sec) * 1'000'000 +
            static_cast<Micros>(event.input_event_usec);
-}
-
-bool isWheel(unsigned code) {
-    return code == REL_WHEEL || code == REL_HWHEEL || code == REL_WHEEL_HI_RES ||
-           code == REL_HWHEEL_HI_RES;
 }
 
 ContactAxes axesOf(const libevdev* dev) {
@@ -77,58 +58,16 @@ void seedFrom(const libevdev* dev, ContactAssembler& contacts) {
     contacts.seed(values, libevdev_get_current_slot(dev));
 }
 
-std::uint32_t grabTypeFor(int button, bool down) {
-    switch (button) {
-    case 0:
-        return down ? grabEvent::leftDown : grabEvent::leftUp;
-    case 1:
-        return down ? grabEvent::rightDown : grabEvent::rightUp;
-    default:
-        return down ? grabEvent::otherDown : grabEvent::otherUp;
-    }
-}
-
-// The direction a (possibly rewritten) event type stands for; the old value otherwise.
-int valueForType(std::uint32_t type, int old) {
-    switch (type) {
-    case grabEvent::leftDown:
-    case grabEvent::rightDown:
-    case grabEvent::otherDown:
-        return 1;
-    case grabEvent::leftUp:
-    case grabEvent::rightUp:
-    case grabEvent::otherUp:
-        return 0;
-    default:
-        return old;
-    }
-}
-
-bool postToMain(std::function<void()> job) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr) {
-        return false;
-    }
-    return QMetaObject::invokeMethod(app, std::move(job), Qt::QueuedConnection);
-}
-
-struct Packet {
-    std::array<input_event, maxPacketEvents + 1> events{}; // + the SYN_REPORT of the clone
-    std::size_t count = 0;
-    bool routed = false; // holds a button or wheel event: the handler decides
-    void clear() {
-        count = 0;
-        routed = false;
-    }
-};
-
-// The reader thread's own state; it alone touches the node and libevdev's state.
+// The reader thread's own state; it alone touches the node and libevdev's state. It pumps
+// events: the contact assembler makes frames of them, the packet router and the grab machine
+// say where each packet goes, and this class does what they answer.
 class ReaderLoop {
 public:
     ReaderLoop(libevdev* dev, int fd, int wakeFd, std::uint64_t devnum, QBClient client,
-               std::shared_ptr<GrabChannel> channel, clockid_t clock)
+               std::shared_ptr<GrabChannel> channel, clockid_t clock, MainThreadPost post)
         : dev_(dev), fd_(fd), wakeFd_(wakeFd), devnum_(devnum), client_(client),
-          channel_(std::move(channel)), clock_(clock), contacts_(axesOf(dev)) {
+          channel_(std::move(channel)), clock_(clock), post_(std::move(post)),
+          contacts_(axesOf(dev)) {
         seedFrom(dev_, contacts_);
     }
 
@@ -150,11 +89,10 @@ public:
             if ((fds[1].revents & POLLIN) != 0) {
                 std::uint64_t ignored = 0;
                 [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &ignored, sizeof ignored);
-                if (!refresh()) {
+                if (!takeWishes()) {
                     finish(false);
                     return;
                 }
-                updateGrab();
             }
             if ((fds[0].revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL)) != 0) {
                 if (!readAvailable()) {
@@ -170,13 +108,24 @@ public:
     }
 
 private:
-    // Takes the main thread's wishes; false when the sensor is being stopped.
-    bool refresh() {
-        const std::lock_guard lock(channel_->mutex);
-        routing_ = channel_->enabled;
-        clone_ = channel_->clone;
-        stop_ = channel_->stopping;
-        return !stop_;
+    // Takes the main thread's wishes and tells the grab machine; false when the sensor is
+    // being stopped.
+    bool takeWishes() {
+        bool wanted = false;
+        {
+            const std::lock_guard lock(channel_->mutex);
+            wanted = channel_->enabled;
+            stop_ = channel_->stopping;
+            if (channel_->clone != clone_) {
+                clone_ = channel_->clone;
+                codes_ = clone_ ? CloneCodes(clone_->layout()) : CloneCodes();
+            }
+        }
+        if (stop_) {
+            return false;
+        }
+        tell(wanted ? GrabMachine::Event::switchedOn : GrabMachine::Event::switchedOff);
+        return true;
     }
 
     // false when the device vanished or its read failed.
@@ -228,48 +177,31 @@ private:
             // Before the packet goes to the clone, as the device's order has it.
             deliver(frame);
         }
-        switch (event.type) {
-        case EV_SYN:
-            if (event.code == SYN_REPORT) {
-                onReport(eventMicros(event));
-            }
-            return;
-        case EV_ABS:
-            return;
-        case EV_KEY:
-            if (buttonIndex(event.code) >= 0 && event.value != 2) {
-                packet_.routed = true;
-            }
-            break;
-        case EV_REL:
-            if (isWheel(event.code)) {
-                packet_.routed = true;
-            }
-            break;
-        case EV_MSC:
-            break;
-        default:
+        if (event.type == EV_SYN && event.code == SYN_REPORT) {
+            onReport(eventMicros(event));
             return;
         }
-        if (packet_.count < maxPacketEvents) {
-            packet_.events[packet_.count++] = event;
-        }
+        packet_.add(event);
     }
 
-    void onReport(Micros when) {
-        if (clone_ && when > ownedFrom_ && when < ownedUntil_) {
-            // Invariant: the reader waits for every answer before it reads on, so when a
-            // packet is written here no earlier packet is still waiting for the main thread
-            // and order on the clone is the device's order.
-            if (grabbed_ && routing_ && packet_.routed) {
-                routeThroughHandler();
-            } else {
+    void onReport(Micros stamp) {
+        // Invariant: the reader waits for every answer before it reads on, so when a packet is
+        // written here no earlier packet is still waiting for the main thread and order on
+        // the clone is the device's order.
+        if (clone_) {
+            switch (machine_.fate(stamp, packet_.hasButtonOrWheel())) {
+            case GrabMachine::Fate::notOurs:
+                break;
+            case GrabMachine::Fate::toClone:
                 writeUnchanged();
+                break;
+            case GrabMachine::Fate::toMainThread:
+                routeThroughMainThread();
+                break;
             }
         }
         packet_.clear();
-        keepCloneHonest();
-        updateGrab();
+        tell(GrabMachine::Event::packetEnded);
     }
 
     void deliver(const ContactFrame& frame) const {
@@ -278,116 +210,26 @@ private:
         }
     }
 
-    // Copies the packet's events the clone has into `out`; returns their number.
-    std::size_t cloneable(std::array<input_event, maxPacketEvents + 1>& out) const {
-        std::size_t count = 0;
-        for (std::size_t i = 0; i < packet_.count; ++i) {
-            const input_event& event = packet_.events[i];
-            if (clone_->has(event.type, event.code)) {
-                out[count++] = event;
-            }
-        }
-        return count;
-    }
-
     void writeUnchanged() {
-        std::array<input_event, maxPacketEvents + 1> out{};
-        const std::size_t count = cloneable(out);
-        clone_->writePacket(out.data(), count);
+        ClonePacket out{};
+        clone_->writePacket(out.data(), packet_.unchanged(codes_, out));
     }
 
-    void routeThroughHandler() {
-        std::array<GrabEvent, maxTapEventsPerPacket> events{};
-        std::array<bool, maxTapEventsPerPacket> pass{};
-        std::array<int, maxPacketEvents> eventOf{}; // packet index → grab event, or -1
-        std::size_t count = 0;
-        int wheel = -1;
-        for (std::size_t i = 0; i < packet_.count; ++i) {
-            eventOf[i] = -1;
-            const input_event& event = packet_.events[i];
-            const int index = event.type == EV_KEY ? buttonIndex(event.code) : -1;
-            if (index >= 0 && event.value != 2 && count < events.size()) {
-                events[count] = GrabEvent{grabTypeFor(index, event.value != 0), index, devnum_, 0};
-                eventOf[i] = static_cast<int>(count++);
-            } else if (event.type == EV_REL && isWheel(event.code)) {
-                // All wheel axes of one packet are one scroll event.
-                if (wheel < 0 && count < events.size()) {
-                    events[count] = GrabEvent{grabEvent::scrollWheel, 0, devnum_, 0};
-                    wheel = static_cast<int>(count++);
-                }
-                eventOf[i] = wheel;
-            }
-        }
-        if (!askMainThread(events, pass, count)) {
-            writeUnchanged();
+    void routeThroughMainThread() {
+        GrabQuestion question = packet_.question(devnum_);
+        switch (askMainThread(channel_, question, post_)) {
+        case AskOutcome::answered: {
+            ClonePacket out{};
+            clone_->writePacket(out.data(), packet_.answered(question, codes_, out));
             return;
         }
-        std::array<input_event, maxPacketEvents + 1> out{};
-        std::size_t written = 0;
-        for (std::size_t i = 0; i < packet_.count; ++i) {
-            input_event event = packet_.events[i];
-            const int grabIndex = eventOf[i];
-            if (grabIndex >= 0) {
-                const auto k = static_cast<std::size_t>(grabIndex);
-                if (!pass[k]) {
-                    continue;
-                }
-                if (event.type == EV_KEY) {
-                    event.code = static_cast<std::uint16_t>(buttonCode(events[k].button));
-                    event.value = valueForType(events[k].type, event.value);
-                }
-            }
-            if (clone_->has(event.type, event.code)) {
-                out[written++] = event;
-            }
+        case AskOutcome::declined:
+        case AskOutcome::timedOut:
+            writeUnchanged();
+            // Switched off meanwhile, timed out, or stopping: the machine hears which.
+            takeWishes();
+            return;
         }
-        clone_->writePacket(out.data(), written);
-    }
-
-    // Hands the packet's events to the handler on the main thread and waits for the answer.
-    // false when none came: the grab was switched off meanwhile, or the deadline passed (then
-    // the grab switches itself off here and the main thread hears of it).
-    bool askMainThread(std::array<GrabEvent, maxTapEventsPerPacket>& events,
-                       std::array<bool, maxTapEventsPerPacket>& pass, std::size_t count) {
-        std::unique_lock lock(channel_->mutex);
-        if (!channel_->enabled || channel_->stopping) {
-            routing_ = channel_->enabled;
-            return false;
-        }
-        const std::uint64_t seq = ++channel_->lastSeq;
-        channel_->pendingSeq = seq;
-        channel_->answered = false;
-        channel_->eventCount = count;
-        channel_->events = events;
-        lock.unlock();
-        const bool posted =
-            postToMain([channel = channel_, seq] { deliverGrabPacket(channel, seq); });
-        lock.lock();
-        const auto deadline = std::chrono::steady_clock::now() + answerDeadline;
-        if (posted) {
-            channel_->changed.wait_until(lock, deadline, [this] {
-                return channel_->answered || !channel_->enabled || channel_->stopping;
-            });
-        }
-        channel_->pendingSeq = 0;
-        if (channel_->answered) {
-            events = channel_->events;
-            pass = channel_->pass;
-            channel_->answered = false;
-            return true;
-        }
-        const bool timedOut = channel_->enabled && !channel_->stopping;
-        if (timedOut) {
-            channel_->enabled = false;
-        }
-        routing_ = channel_->enabled;
-        stop_ = channel_->stopping;
-        lock.unlock();
-        if (timedOut) {
-            postToMain(
-                [channel = channel_] { deliverGrabNotification(channel, grabDisabledByTimeout); });
-        }
-        return false;
     }
 
     bool buttonsHeld() const {
@@ -411,80 +253,68 @@ private:
         return false;
     }
 
-    // The clone never holds a button the mouse does not: whatever race left one down there
-    // (a lost release in a buffer overflow, a down written just before an ungrab, a handler
-    // that dropped an up), it is released as soon as the mouse has no button down.
-    void keepCloneHonest() {
-        if (clone_ && clone_->heldButtons() != 0 && !buttonsHeld()) {
-            clone_->releaseAll();
-        }
+    GrabMachine::Input inputFor(GrabMachine::Event event) const {
+        GrabMachine::Input input;
+        input.event = event;
+        input.buttonsHeld = buttonsHeld();
+        input.cloneHoldsButtons = clone_ && clone_->heldButtons() != 0;
+        return input;
     }
 
-    void updateGrab() {
-        if (routing_ && !grabbed_) {
-            tryGrab();
-        } else if (!routing_ && grabbed_ && !buttonsHeld()) {
-            // Switched off (or timed out) while a button was down: the packets were passed
-            // on unchanged until now, so the button's up went out on the clone as well.
-            ungrab();
-        }
-    }
+    // Feeds the machine and does what it answers until it asks for nothing more.
+    void tell(GrabMachine::Event event) { perform(machine_.step(inputFor(event))); }
 
-    // The grab waits until no button is held: a button pressed before the grab would have
-    // its down on the mouse and its up on the clone, and stay down on the desktop.
-    void tryGrab() {
-        if (buttonsHeld() || kernelButtonsHeld()) {
-            reportGrab(GrabResult::deferred, 0);
-            return;
-        }
-        const int rc = libevdev_grab(dev_, LIBEVDEV_GRAB);
-        const Micros grabbedAt = nowMicros(clock_);
-        if (rc < 0) {
-            {
-                const std::lock_guard lock(channel_->mutex);
-                channel_->enabled = false;
+    void perform(GrabMachine::Answer answer) {
+        for (;;) {
+            if (answer.releaseClone && clone_) {
+                clone_->releaseAll();
             }
-            routing_ = false;
-            reportGrab(GrabResult::failed, -rc);
-            return;
+            report(answer.report);
+            GrabMachine::Input input;
+            switch (answer.action) {
+            case GrabMachine::Action::none:
+                return;
+            case GrabMachine::Action::readKernelButtons:
+                input = inputFor(GrabMachine::Event::kernelButtons);
+                input.buttonsHeld = kernelButtonsHeld();
+                break;
+            case GrabMachine::Action::grab: {
+                const int rc = libevdev_grab(dev_, LIBEVDEV_GRAB);
+                input = inputFor(rc < 0 ? GrabMachine::Event::grabRefused
+                                        : GrabMachine::Event::grabTaken);
+                input.at = nowMicros(clock_);
+                break;
+            }
+            case GrabMachine::Action::ungrab: {
+                const Micros at = nowMicros(clock_);
+                libevdev_grab(dev_, LIBEVDEV_UNGRAB);
+                input = inputFor(GrabMachine::Event::released);
+                input.at = at;
+                break;
+            }
+            }
+            answer = machine_.step(input);
         }
-        // Packets stamped up to now may have reached other readers too: they are not
-        // re-emitted. Later ones reach only this reader.
-        ownedFrom_ = grabbedAt;
-        ownedUntil_ = never;
-        if (kernelButtonsHeld()) {
-            // Pressed between the check and the grab: let go and try again at a later packet.
-            ungrab();
-            reportGrab(GrabResult::deferred, 0);
-            return;
-        }
-        grabbed_ = true;
-        reportGrab(GrabResult::grabbed, 0);
     }
 
-    void ungrab() {
-        // Packets stamped before this reached only this reader and still go to the clone;
-        // those stamped while the kernel lets go may have reached others and do not.
-        ownedUntil_ = nowMicros(clock_);
-        libevdev_grab(dev_, LIBEVDEV_UNGRAB);
-        grabbed_ = false;
-        keepCloneHonest();
-    }
-
-    void reportGrab(GrabResult result, int error) {
+    void report(GrabMachine::Report result) {
+        if (result == GrabMachine::Report::none) {
+            return;
+        }
         {
             const std::lock_guard lock(channel_->mutex);
             channel_->grabResult = result;
-            channel_->grabError = error;
+            if (result == GrabMachine::Report::failed) {
+                channel_->enabled = false;
+            }
         }
         channel_->changed.notify_all();
     }
 
     void finish(bool vanished) {
-        if (grabbed_ && !vanished) {
+        if (machine_.holdsGrab() && !vanished) {
             libevdev_grab(dev_, LIBEVDEV_UNGRAB);
         }
-        grabbed_ = false;
         bool wasEnabled = false;
         {
             const std::lock_guard lock(channel_->mutex);
@@ -501,9 +331,8 @@ private:
         if (clone_) {
             clone_->releaseAll();
         }
-        if (vanished && wasEnabled) {
-            postToMain(
-                [channel = channel_] { deliverGrabNotification(channel, grabDisabledByInput); });
+        if (vanished && wasEnabled && post_) {
+            post_([channel = channel_] { deliverGrabNotification(channel, grabDisabledByInput); });
         }
     }
 
@@ -514,25 +343,25 @@ private:
     QBClient client_;
     std::shared_ptr<GrabChannel> channel_;
     clockid_t clock_;
+    MainThreadPost post_;
     ContactAssembler contacts_;
 
-    Packet packet_;
-    bool routing_ = false;
+    PacketRouter packet_;
+    GrabMachine machine_;
     bool stop_ = false;
-    bool grabbed_ = false;
-    Micros ownedFrom_ = never; // packets stamped in (ownedFrom_, ownedUntil_) go to the clone
-    Micros ownedUntil_ = never;
     std::shared_ptr<CloneDevice> clone_;
+    CloneCodes codes_;
 };
 
 } // namespace
 
 std::unique_ptr<SensorReader> SensorReader::open(const std::string& devnode, std::uint64_t devnum,
-                                                 QBClient client, int& error) {
+                                                 QBClient client, MainThreadPost post, int& error) {
     std::unique_ptr<SensorReader> reader(new SensorReader());
     reader->devnode_ = devnode;
     reader->devnum_ = devnum;
     reader->client_ = client;
+    reader->post_ = std::move(post);
     reader->fd_ = ::open(devnode.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (reader->fd_ < 0) {
         error = errno;
@@ -559,7 +388,7 @@ std::unique_ptr<SensorReader> SensorReader::open(const std::string& devnode, std
 }
 
 void SensorReader::run() {
-    ReaderLoop loop(dev_, fd_, wakeFd_, devnum_, client_, channel_, clock_);
+    ReaderLoop loop(dev_, fd_, wakeFd_, devnum_, client_, channel_, clock_, post_);
     loop.run();
 }
 

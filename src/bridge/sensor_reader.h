@@ -13,6 +13,7 @@
 #include "bridge.h"
 #include "clone_device.h"
 #include "grab_channel.h"
+#include "main_thread.h"
 
 struct libevdev;
 
@@ -22,7 +23,7 @@ class SensorReader {
 public:
     // Opens the node and starts the thread. Nothing on failure, with `error` the errno.
     static std::unique_ptr<SensorReader> open(const std::string& devnode, std::uint64_t devnum,
-                                              QBClient client, int& error);
+                                              QBClient client, MainThreadPost post, int& error);
     // Stops and joins the thread, ungrabs and closes the node.
     ~SensorReader();
     SensorReader(const SensorReader&) = delete;
@@ -41,6 +42,7 @@ private:
     std::string devnode_;
     std::uint64_t devnum_ = 0;
     QBClient client_ = nullptr;
+    MainThreadPost post_;
     int fd_ = -1;
     clockid_t clock_ = CLOCK_MONOTONIC;
     int wakeFd_ = -1;

@@ -51,9 +51,9 @@ void deliver(detail::GrabChannel& channel, std::initializer_list<GrabEvent> even
         const std::lock_guard lock(channel.mutex);
         channel.pendingSeq = ++seq;
         channel.answered = false;
-        channel.eventCount = 0;
+        channel.question = detail::GrabQuestion{};
         for (const GrabEvent& e : events) {
-            channel.events[channel.eventCount++] = e;
+            channel.question.events[channel.question.count++] = e;
         }
     }
     auto shared = std::shared_ptr<detail::GrabChannel>(&channel, [](detail::GrabChannel*) {});
