@@ -69,12 +69,9 @@ void Controller::perform(std::int64_t code, const std::optional<SavedShortcut>& 
         const std::int64_t pressed = code == action::right    ? button::right
                                      : code == action::middle ? button::middle
                                                               : button::left;
-        // The desktop counts a second click within its double-click time as a double click.
-        const int clicks = code == action::doubleClick ? 2 : 1;
-        for (int click = 0; click < clicks; ++click) {
-            postMouse(pressed, true);
-            postMouse(pressed, false);
-        }
+        // The desktop counts a second click within its double-click time as a double click;
+        // the whole click (both of a double click) goes out in one batch.
+        platform_.postClick(pressed, code == action::doubleClick ? 2 : 1);
         return;
     }
     if (const std::optional<KeyCombo> combo = keyActionFor(code)) {
@@ -90,15 +87,9 @@ void Controller::postMouse(std::int64_t button, bool down) {
 
 void Controller::sendKeys(std::uint16_t evdevKey, const std::vector<std::uint16_t>& modifiers) {
     // Linux applications read modifiers from the keys held, not from a mask on the event, so
-    // the modifiers go down before the key and come up after it, innermost first.
-    for (const std::uint16_t modifierKey : modifiers) {
-        platform_.postKey(modifierKey, true);
-    }
-    platform_.postKey(evdevKey, true);
-    platform_.postKey(evdevKey, false);
-    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) {
-        platform_.postKey(*it, false);
-    }
+    // the modifiers go down before the key and come up after it, innermost first, all in one
+    // batch.
+    platform_.postKeyCombo(evdevKey, modifiers);
 }
 
 void Controller::releasePresses() {

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Touch intake: connecting the sensor, carrying frames to the main thread, and scheduling the
-// action of every recognized tap.
-#include <QCoreApplication>
+// Touch intake: connecting the sensor, taking its frames in on the main thread, and scheduling
+// the action of every recognized tap.
 #include <QLabel>
-#include <QMetaObject>
 
 #include "controller.h"
 #include "gesture_slot.h"
@@ -15,9 +13,8 @@ namespace qb {
 
 namespace {
 
-// Runs on the sensor's reader thread: copies the frame and hands it to the main thread. It
-// touches no shared state; the program-wide controller is looked up only on the main thread,
-// where it is written. Frames stay in order because the main thread's queue is serial.
+// The sensor calls this on the main thread, through the same queue as the grab's packets,
+// so frames and clicks reach the controller in the order the mouse produced them.
 void sensorClient(std::int32_t count, const std::int32_t* ids, const float* xs, const float* ys) {
     std::vector<Finger> fingers;
     if (ids != nullptr && xs != nullptr && ys != nullptr && count > 0) {
@@ -27,18 +24,9 @@ void sensorClient(std::int32_t count, const std::int32_t* ids, const float* xs, 
                 Finger{ids[i], static_cast<double>(xs[i]), static_cast<double>(ys[i])});
         }
     }
-    QCoreApplication* application = QCoreApplication::instance();
-    if (application == nullptr) {
-        return;
+    if (Controller* target = controller()) {
+        target->receive(fingers);
     }
-    QMetaObject::invokeMethod(
-        application,
-        [fingers = std::move(fingers)] {
-            if (Controller* target = controller()) {
-                target->receive(fingers);
-            }
-        },
-        Qt::QueuedConnection);
 }
 
 } // namespace

@@ -9,14 +9,55 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QMetaObject>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
 #include "desktop.h"
-#include "output.h"
 #include "permissions.h"
 
 namespace qb {
+
+namespace {
+
+// The main thread's queue: Qt runs queued calls on the application object one at a time, in
+// the order they were posted.
+bool postToMainThread(std::function<void()> job) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr) {
+        return false;
+    }
+    return QMetaObject::invokeMethod(application, std::move(job), Qt::QueuedConnection);
+}
+
+std::vector<InputChange> clickChanges(std::int64_t button, int clicks) {
+    std::vector<InputChange> changes;
+    for (int click = 0; click < clicks; ++click) {
+        for (const bool down : {true, false}) {
+            changes.push_back(
+                {InputChange::Kind::button, static_cast<std::uint16_t>(button), down});
+        }
+    }
+    return changes;
+}
+
+std::vector<InputChange> comboChanges(std::uint16_t key,
+                                      const std::vector<std::uint16_t>& modifiers) {
+    std::vector<InputChange> changes;
+    for (const std::uint16_t modifier : modifiers) {
+        changes.push_back({InputChange::Kind::key, modifier, true});
+    }
+    changes.push_back({InputChange::Kind::key, key, true});
+    changes.push_back({InputChange::Kind::key, key, false});
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) {
+        changes.push_back({InputChange::Kind::key, *it, false});
+    }
+    return changes;
+}
+
+} // namespace
+
+LinuxPlatform::LinuxPlatform() : sensor_(&postToMainThread) {}
 
 double LinuxPlatform::now() {
     timespec ts{};
@@ -53,21 +94,40 @@ void LinuxPlatform::watchActivation(std::function<void(bool active)> changed) {
 }
 
 bool LinuxPlatform::mayPostInput() {
-    return QBMayPostInput();
+    const bool may = QBMayPostInput();
+    if (may && !output_.ready()) {
+        // The permission came after the start: the device is made now, before an action needs
+        // it, so that the desktop has noticed it by then.
+        output_.open();
+    }
+    return may;
 }
 bool LinuxPlatform::mayWatchInput() {
-    return QBMayWatchInput();
+    return QBMayWatchInput(sensor_.knownNode());
 }
 
 void LinuxPlatform::postButton(std::int64_t button, bool down) {
-    if (QBOutputOpen()) {
-        QBPostButton(button, down);
+    if (output_.open()) {
+        output_.postButton(button, down);
     }
 }
 
 void LinuxPlatform::postKey(std::uint16_t evdevKey, bool down) {
-    if (QBOutputOpen()) {
-        QBPostKey(evdevKey, down);
+    if (output_.open()) {
+        output_.postKey(evdevKey, down);
+    }
+}
+
+void LinuxPlatform::postClick(std::int64_t button, int clicks) {
+    if (output_.open()) {
+        output_.post(clickChanges(button, clicks));
+    }
+}
+
+void LinuxPlatform::postKeyCombo(std::uint16_t evdevKey,
+                                 const std::vector<std::uint16_t>& modifiers) {
+    if (output_.open()) {
+        output_.post(comboChanges(evdevKey, modifiers));
     }
 }
 
@@ -76,26 +136,31 @@ std::int32_t LinuxPlatform::desktopAction(std::int32_t which) {
 }
 
 bool LinuxPlatform::sensorStart(QBClient client) {
-    return QBStart(client) != 0;
+    // The program's launch connects the sensor (after the check for a running copy): the
+    // virtual input device is made here at the latest, long before a gesture can run, because
+    // a desktop needs a moment to notice a new device and open it. Made at the first action,
+    // that action would reach nobody.
+    output_.open();
+    return sensor_.start(client);
 }
 void LinuxPlatform::sensorStop() {
-    QBStop();
+    sensor_.stop();
 }
 std::string LinuxPlatform::sensorStatus() {
-    return QBStatus();
+    return sensor_.status();
 }
 std::int32_t LinuxPlatform::sensorStatusError() {
-    return QBStatusError();
+    return sensor_.statusError();
 }
 
 bool LinuxPlatform::grabEnable(GrabHandler handler) {
-    return QBGrabEnable(std::move(handler));
+    return sensor_.grabEnable(std::move(handler));
 }
 void LinuxPlatform::grabDisable() {
-    QBGrabDisable();
+    sensor_.grabDisable();
 }
 bool LinuxPlatform::grabReleaseButton(std::int64_t button) {
-    return QBGrabReleaseButton(button);
+    return sensor_.grabReleaseButton(button);
 }
 bool LinuxPlatform::isMouseSender(std::uint64_t sender) {
     return QBIsMouseSender(sender) != 0;

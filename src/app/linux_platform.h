@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real platform: the monotonic clock, Qt's precise timers and application state, and the
-// bridge's devices, permissions and desktop actions.
+// bridge's devices, permissions and desktop actions. It owns the bridge's two objects: the
+// sensor (with the grab and the mouse's clone) and the program's virtual input device, and
+// gives the sensor its one way to the main thread: Qt's queued call on the application.
 #pragma once
 
+#include "output.h"
 #include "platform.h"
+#include "sensor.h"
 
 namespace qb {
 
 class LinuxPlatform final : public Platform {
 public:
+    LinuxPlatform();
     double now() override;
     void schedule(double delaySeconds, std::function<void()> job) override;
     std::optional<std::int32_t> frontmostPID() override;
@@ -18,6 +23,8 @@ public:
     bool mayWatchInput() override;
     void postButton(std::int64_t button, bool down) override;
     void postKey(std::uint16_t evdevKey, bool down) override;
+    void postClick(std::int64_t button, int clicks) override;
+    void postKeyCombo(std::uint16_t evdevKey, const std::vector<std::uint16_t>& modifiers) override;
     std::int32_t desktopAction(std::int32_t which) override;
     bool sensorStart(QBClient client) override;
     void sensorStop() override;
@@ -29,6 +36,14 @@ public:
     bool isMouseSender(std::uint64_t sender) override;
     bool trayAvailable() override;
     void openUrl(const QUrl& url) override;
+
+    // For tests and diagnostics: the device nodes of the virtual input and of the clone.
+    [[nodiscard]] const char* outputNode() const { return output_.node(); }
+    [[nodiscard]] const char* cloneNode() const { return sensor_.cloneNode(); }
+
+private:
+    VirtualInput output_;
+    Sensor sensor_;
 };
 
 } // namespace qb

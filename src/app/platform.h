@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QUrl>
 
@@ -41,6 +42,25 @@ public:
     // Synthesized input on the program's own virtual device (0 left, 1 right, 2 middle).
     virtual void postButton(std::int64_t button, bool down) = 0;
     virtual void postKey(std::uint16_t evdevKey, bool down) = 0;
+    // A whole click (down and up, `clicks` times) and a key with its modifiers (the modifiers
+    // down in order, the key down and up, the modifiers up innermost first), each as one batch
+    // that the desktop receives at once. By default one post per change.
+    virtual void postClick(std::int64_t button, int clicks) {
+        for (int click = 0; click < clicks; ++click) {
+            postButton(button, true);
+            postButton(button, false);
+        }
+    }
+    virtual void postKeyCombo(std::uint16_t evdevKey, const std::vector<std::uint16_t>& modifiers) {
+        for (const std::uint16_t modifier : modifiers) {
+            postKey(modifier, true);
+        }
+        postKey(evdevKey, true);
+        postKey(evdevKey, false);
+        for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) {
+            postKey(*it, false);
+        }
+    }
     // Overview (0) or show desktop (1): 0 on success, else an error number.
     virtual std::int32_t desktopAction(std::int32_t which) = 0;
 

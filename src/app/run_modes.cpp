@@ -10,6 +10,7 @@
 #include "icon_check.h"
 #include "localization.h"
 #include "profile_store.h"
+#include "sensor.h"
 #include "settings_store.h"
 
 namespace qb {
@@ -55,10 +56,12 @@ int runLocalizationCheck() {
 }
 
 int runProbe() {
-    const std::int32_t connected = QBStart(&ignoreFrames);
-    printLine(QStringLiteral("Sensor: ") + QString::number(connected) + QStringLiteral(" · ") +
-              L(QBStatus(), static_cast<std::int64_t>(QBStatusError())));
-    QBStop();
+    // No way to the main thread: the probe takes in no frames and never grabs.
+    Sensor sensor{MainThreadPost{}};
+    const bool connected = sensor.start(&ignoreFrames);
+    printLine(QStringLiteral("Sensor: ") + QString::number(connected ? 1 : 0) +
+              QStringLiteral(" · ") +
+              L(sensor.status(), static_cast<std::int64_t>(sensor.statusError())));
     return 0;
 }
 

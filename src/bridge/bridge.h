@@ -1,27 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The sensor bridge: plain functions with module-level state between the program and the
-// Magic Mouse's evdev multitouch node. One sensor connection per process.
+// The sensor bridge's plain functions: the client type of contact frames, the device test and
+// desktop actions. The connection itself is a Sensor (sensor.h), the output device a
+// VirtualInput (output.h); the platform owns one of each.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-// Receives one contact frame on the reader thread: `count` (0 to 16) contacts with their ids and
+// Receives one contact frame on the main thread: `count` (0 to 16) contacts with their ids and
 // positions normalized to 0..1. The arrays belong to the bridge and live only during the call.
 using QBClient = void (*)(std::int32_t count, const std::int32_t* ids, const float* xs,
                           const float* ys);
-
-// (Re)connects the sensor: stops any earlier connection, finds the first Magic Mouse in a
-// stable order (by event node number), opens it and starts its reader thread. 1 when
-// connected, else 0; always leaves a status key.
-std::int32_t QBStart(QBClient client);
-// Disconnects; safe at any time. Stops the reader thread before it returns.
-void QBStop();
-// "sensor.not_started", "sensor.unavailable", "sensor.incompatible", "sensor.missing",
-// "sensor.connected" or "sensor.blocked". Never null; changes only at the next QBStart.
-const char* QBStatus();
-// The errno of a failed open for "sensor.blocked"; 0 after every other outcome.
-std::int32_t QBStatusError();
 
 // What the device test looks at: read from udev/evdev for a real node.
 struct QBDeviceDescription {

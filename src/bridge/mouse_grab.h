@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The grab: while enabled, the connected Magic Mouse's node is grabbed and every packet is
-// re-emitted on a uinput clone of the mouse (same name, bus, ids, buttons, motion and wheel;
-// no multitouch axes). Button and wheel events go through a handler on the main thread, which
-// passes, rewrites or drops each of them; motion alone goes out straight from the reader.
+// The grab's events and handler: while the grab is on (Sensor::grabEnable), the connected
+// Magic Mouse's node is grabbed and every packet is re-emitted on a uinput clone of the mouse
+// (same name, bus, ids, buttons, motion and wheel; no multitouch axes). Button and wheel
+// events go through the handler on the main thread, which passes, rewrites or drops each of
+// them; motion alone goes out straight from the reader.
 #pragma once
 
 #include <cstdint>
@@ -38,19 +39,5 @@ struct GrabEvent {
 // (down/up direction is kept from the new type). For a notification, `type` is one of the
 // grabDisabled* values and `event` is empty; the return value is then ignored.
 using GrabHandler = std::function<bool(std::uint32_t type, GrabEvent& event)>;
-
-// Grabs the connected mouse (once no button is held) and starts routing its packets through
-// `handler`. Creates the clone on first use and keeps it afterwards. False when there is no
-// connected mouse or the clone or the grab cannot be made.
-bool QBGrabEnable(GrabHandler handler);
-// Ungrabs; the clone stays for the next enable. Safe when not enabled.
-void QBGrabDisable();
-[[nodiscard]] bool QBGrabEnabled();
-// Writes the button's up (and SYN_REPORT) on the clone: releases a rewritten button that is
-// held when the grab is disabled or the device vanished. False when there is no clone.
-bool QBGrabReleaseButton(std::int64_t button);
-// The clone's event node (/dev/input/eventN) once it exists, else null: for tests and
-// diagnostics.
-const char* QBGrabCloneNode();
 
 } // namespace qb

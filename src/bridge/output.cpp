@@ -6,10 +6,13 @@
 #include "output.h"
 
 #include <array>
+#include <cerrno>
+#include <vector>
 
 #include <libevdev/libevdev-uinput.h>
 #include <libevdev/libevdev.h>
 #include <linux/input.h>
+#include <unistd.h>
 
 #include "actions.h"
 #include "keycodes.h"
@@ -20,8 +23,9 @@ namespace qb {
 
 namespace {
 
-libevdev* device = nullptr;
-libevdev_uinput* uinput = nullptr;
+// A double click with its modifiers is the longest batch the program writes; a longer one
+// goes out in several writes.
+constexpr std::size_t maxBatchChanges = 16;
 
 void enableKey(libevdev* dev, unsigned key) {
     libevdev_enable_event_code(dev, EV_KEY, key, nullptr);
@@ -46,61 +50,108 @@ void enableProgramKeys(libevdev* dev) {
     }
 }
 
-bool write(unsigned type, unsigned code, int value) {
-    if (uinput == nullptr) {
-        return false;
+unsigned evdevCode(const InputChange& change) {
+    if (change.kind == InputChange::Kind::key) {
+        return change.code;
     }
-    return libevdev_uinput_write_event(uinput, type, code, value) == 0 &&
-           libevdev_uinput_write_event(uinput, EV_SYN, SYN_REPORT, 0) == 0;
+    return change.code == button::left    ? BTN_LEFT
+           : change.code == button::right ? BTN_RIGHT
+                                          : BTN_MIDDLE;
+}
+
+bool writeAll(int fd, const input_event* events, std::size_t count) {
+    const std::size_t bytes = count * sizeof(input_event);
+    ssize_t written = 0;
+    do {
+        written = ::write(fd, events, bytes);
+    } while (written < 0 && errno == EINTR);
+    return written == static_cast<ssize_t>(bytes);
 }
 
 } // namespace
 
-bool QBOutputOpen() {
-    if (uinput != nullptr) {
+VirtualInput::VirtualInput() = default;
+
+VirtualInput::~VirtualInput() {
+    if (uinput_ != nullptr) {
+        libevdev_uinput_destroy(uinput_);
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    if (device_ != nullptr) {
+        libevdev_free(device_);
+    }
+}
+
+bool VirtualInput::open() {
+    if (uinput_ != nullptr) {
         return true;
     }
-    if (device == nullptr) {
-        device = libevdev_new();
-        if (device == nullptr) {
+    if (device_ == nullptr) {
+        device_ = libevdev_new();
+        if (device_ == nullptr) {
             return false;
         }
-        libevdev_set_name(device, detail::outputDeviceName);
-        libevdev_set_id_bustype(device, BUS_VIRTUAL);
-        libevdev_enable_event_type(device, EV_KEY);
+        libevdev_set_name(device_, detail::outputDeviceName);
+        libevdev_set_id_bustype(device_, BUS_VIRTUAL);
+        libevdev_enable_event_type(device_, EV_KEY);
         for (const unsigned button : std::array<unsigned, 3>{BTN_LEFT, BTN_RIGHT, BTN_MIDDLE}) {
-            enableKey(device, button);
+            enableKey(device_, button);
         }
-        enableProgramKeys(device);
-        libevdev_enable_event_type(device, EV_REL);
-        libevdev_enable_event_code(device, EV_REL, REL_X, nullptr);
-        libevdev_enable_event_code(device, EV_REL, REL_Y, nullptr);
+        enableProgramKeys(device_);
+        libevdev_enable_event_type(device_, EV_REL);
+        libevdev_enable_event_code(device_, EV_REL, REL_X, nullptr);
+        libevdev_enable_event_code(device_, EV_REL, REL_Y, nullptr);
     }
     // Fails without write access to /dev/uinput; a later call tries again.
-    int fd = -1; // kept open for the life of the process, like the device
-    return detail::createMarkedUinput(device, &uinput, &fd) == 0;
+    return detail::createMarkedUinput(device_, &uinput_, &fd_) == 0;
 }
 
-bool QBPostButton(std::int64_t button, bool down) {
-    const unsigned code = button == button::left    ? BTN_LEFT
-                          : button == button::right ? BTN_RIGHT
-                                                    : BTN_MIDDLE;
-    return write(EV_KEY, code, down ? 1 : 0);
-}
-
-bool QBPostKey(std::uint16_t evdevKey, bool down) {
-    if (device == nullptr || !libevdev_has_event_code(device, EV_KEY, evdevKey)) {
+bool VirtualInput::post(std::span<const InputChange> changes) {
+    if (uinput_ == nullptr) {
         return false;
     }
-    return write(EV_KEY, evdevKey, down ? 1 : 0);
+    for (const InputChange& change : changes) {
+        if (change.kind == InputChange::Kind::key &&
+            libevdev_has_event_code(device_, EV_KEY, change.code) == 0) {
+            return false;
+        }
+    }
+    // The kernel stamps and injects a whole write under the device's lock: one write is one
+    // uninterrupted sequence for every reader.
+    std::array<input_event, 2 * maxBatchChanges> events{};
+    while (!changes.empty()) {
+        const std::size_t n = std::min(changes.size(), maxBatchChanges);
+        for (std::size_t i = 0; i < n; ++i) {
+            events[2 * i] = input_event{};
+            events[2 * i].type = EV_KEY;
+            events[2 * i].code = static_cast<std::uint16_t>(evdevCode(changes[i]));
+            events[2 * i].value = changes[i].down ? 1 : 0;
+            events[2 * i + 1] = input_event{};
+            events[2 * i + 1].type = EV_SYN;
+            events[2 * i + 1].code = SYN_REPORT;
+        }
+        if (!writeAll(fd_, events.data(), 2 * n)) {
+            return false;
+        }
+        changes = changes.subspan(n);
+    }
+    return true;
 }
 
-bool QBOutputReady() {
-    return uinput != nullptr;
+bool VirtualInput::postButton(std::int64_t button, bool down) {
+    const InputChange change{InputChange::Kind::button, static_cast<std::uint16_t>(button), down};
+    return post(std::span(&change, 1));
 }
 
-const char* QBOutputNode() {
-    return uinput != nullptr ? libevdev_uinput_get_devnode(uinput) : nullptr;
+bool VirtualInput::postKey(std::uint16_t evdevKey, bool down) {
+    const InputChange change{InputChange::Kind::key, evdevKey, down};
+    return post(std::span(&change, 1));
+}
+
+const char* VirtualInput::node() const {
+    return uinput_ != nullptr ? libevdev_uinput_get_devnode(uinput_) : nullptr;
 }
 
 } // namespace qb

@@ -11,8 +11,6 @@
 #include <dirent.h>
 #include <unistd.h>
 
-#include "sensor_internal.h"
-
 namespace qb {
 
 bool QBMayPostInput() {
@@ -20,8 +18,7 @@ bool QBMayPostInput() {
     return ::access("/dev/uinput", W_OK) == 0 || ::access("/dev/input/uinput", W_OK) == 0;
 }
 
-bool QBMayWatchInput() {
-    const std::string& node = detail::knownSensorNode();
+bool QBMayWatchInput(const std::string& node) {
     if (!node.empty()) {
         if (::access(node.c_str(), R_OK) == 0) {
             return true;

@@ -1,51 +1,37 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// QBStart and friends: the one sensor connection of the process, kept in module state and
-// used from the main thread only.
-#include <array>
+// Connecting the sensor: choosing the Magic Mouse, opening it, making its clone.
+#include "sensor.h"
+
 #include <cstring>
-#include <memory>
-#include <string>
+#include <utility>
 
-#include <QCoreApplication>
-#include <QMetaObject>
-
-#include "bridge.h"
+#include "clone_device.h"
 #include "input_devices.h"
-#include "sensor_internal.h"
 #include "sensor_reader.h"
 
-namespace {
+namespace qb {
 
-std::array<char, 256> status{"sensor.not_started"};
-std::int32_t statusError = 0;
-std::unique_ptr<qb::detail::SensorReader> reader;
-std::string knownNode; // the Magic Mouse's node found by the last start, opened or not
+Sensor::Sensor(MainThreadPost post) : post_(std::move(post)) {}
 
-bool postToMain(std::function<void()> job) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr) {
-        return false;
-    }
-    return QMetaObject::invokeMethod(app, std::move(job), Qt::QueuedConnection);
+Sensor::~Sensor() {
+    stop();
 }
 
-void setStatus(const char* key) {
-    std::strncpy(status.data(), key, status.size() - 1);
-    status.back() = '\0';
+void Sensor::setStatus(const char* key) {
+    std::strncpy(status_.data(), key, status_.size() - 1);
+    status_.back() = '\0';
 }
 
-} // namespace
-
-std::int32_t QBStart(QBClient client) {
-    QBStop();
-    statusError = 0;
-    knownNode.clear();
-    const auto nodes = qb::detail::enumerateInputNodes();
+bool Sensor::start(QBClient client) {
+    stop();
+    statusError_ = 0;
+    knownNode_.clear();
+    const auto nodes = detail::enumerateInputNodes();
     if (!nodes) {
         setStatus("sensor.unavailable");
-        return 0;
+        return false;
     }
-    const qb::detail::InputNode* chosen = nullptr;
+    const detail::InputNode* chosen = nullptr;
     bool incompatible = false;
     for (const auto& node : *nodes) {
         if (!mouseService(node.description)) {
@@ -60,41 +46,45 @@ std::int32_t QBStart(QBClient client) {
     }
     if (chosen == nullptr) {
         setStatus(incompatible ? "sensor.incompatible" : "sensor.missing");
-        return 0;
+        return false;
     }
-    knownNode = chosen->devnode;
+    knownNode_ = chosen->devnode;
     int error = 0;
-    reader =
-        qb::detail::SensorReader::open(chosen->devnode, chosen->devnum, client, &postToMain, error);
-    if (!reader) {
-        statusError = error;
+    reader_ = detail::SensorReader::open(chosen->devnode, chosen->devnum, error);
+    if (!reader_) {
+        statusError_ = error;
         setStatus("sensor.blocked");
-        return 0;
+        return false;
     }
+    // The clone is made now, not when the grab begins: the desktop needs a moment to notice
+    // a new device, and the packet that follows a grab would otherwise reach nobody. Without
+    // one (no uinput access yet) the grab tries again when it is switched on. A sensor with
+    // no way to the main thread can never grab (a probe): it makes none.
+    if (post_) {
+        ensureClone();
+    }
+    reader_->start(client, post_, clone_);
     setStatus("sensor.connected");
-    return 1;
+    return true;
 }
 
-void QBStop() {
-    reader.reset();
+void Sensor::stop() {
+    reader_.reset();
 }
 
-const char* QBStatus() {
-    return status.data();
+bool Sensor::ensureClone() {
+    if (!reader_) {
+        return false;
+    }
+    if (clone_ && clone_->layout() == reader_->cloneLayout()) {
+        return true;
+    }
+    // Another mouse than the clone was made for: a clone that held a button lets go of it as
+    // it goes.
+    clone_.reset();
+    int error = 0;
+    clone_ = detail::CloneDevice::create(reader_->cloneLayout(), error);
+    return clone_ != nullptr;
 }
 
-std::int32_t QBStatusError() {
-    return statusError;
-}
-
-namespace qb::detail {
-
-SensorReader* currentReader() {
-    return reader.get();
-}
-
-const std::string& knownSensorNode() {
-    return knownNode;
-}
-
-} // namespace qb::detail
+} // namespace qb

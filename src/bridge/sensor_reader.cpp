@@ -72,6 +72,10 @@ public:
     }
 
     void run() {
+        if (!takeWishes()) {
+            finish(false);
+            return;
+        }
         // A finger already on the surface at open: libevdev read the slots, say so at once.
         ContactFrame frame;
         if (contacts_.frameIfTouching(frame)) {
@@ -173,41 +177,58 @@ private:
 
     void onEvent(const input_event& event) {
         ContactFrame frame;
-        if (contacts_.feed(event.type, event.code, event.value, frame)) {
-            // Before the packet goes to the clone, as the device's order has it.
-            deliver(frame);
-        }
+        const bool framed = contacts_.feed(event.type, event.code, event.value, frame);
         if (event.type == EV_SYN && event.code == SYN_REPORT) {
-            onReport(eventMicros(event));
+            onReport(eventMicros(event), framed ? &frame : nullptr);
             return;
+        }
+        if (framed) {
+            deliver(frame);
         }
         packet_.add(event);
     }
 
-    void onReport(Micros stamp) {
+    // The packet's frame (if it changed the contacts) reaches the main thread before the
+    // packet's buttons are asked about, as the device's order has it. A packet that goes to
+    // the clone unchanged is written first: the frame's post then costs the pointer nothing.
+    void onReport(Micros stamp, const ContactFrame* frame) {
         // Invariant: the reader waits for every answer before it reads on, so when a packet is
         // written here no earlier packet is still waiting for the main thread and order on
         // the clone is the device's order.
-        if (clone_) {
-            switch (machine_.fate(stamp, packet_.hasButtonOrWheel())) {
-            case GrabMachine::Fate::notOurs:
-                break;
-            case GrabMachine::Fate::toClone:
-                writeUnchanged();
-                break;
-            case GrabMachine::Fate::toMainThread:
-                routeThroughMainThread();
-                break;
-            }
+        const GrabMachine::Fate fate =
+            clone_ ? machine_.fate(stamp, packet_.hasButtonOrWheel()) : GrabMachine::Fate::notOurs;
+        switch (fate) {
+        case GrabMachine::Fate::notOurs:
+            deliverIf(frame);
+            break;
+        case GrabMachine::Fate::toClone:
+            writeUnchanged();
+            deliverIf(frame);
+            break;
+        case GrabMachine::Fate::toMainThread:
+            deliverIf(frame);
+            routeThroughMainThread();
+            break;
         }
         packet_.clear();
         tell(GrabMachine::Event::packetEnded);
     }
 
-    void deliver(const ContactFrame& frame) const {
-        if (client_ != nullptr) {
-            client_(frame.count, frame.ids.data(), frame.xs.data(), frame.ys.data());
+    void deliverIf(const ContactFrame* frame) const {
+        if (frame != nullptr) {
+            deliver(*frame);
         }
+    }
+
+    // Through the same post as the grab's packets: the main thread sees frames and packets
+    // in the order the device produced them.
+    void deliver(const ContactFrame& frame) const {
+        if (client_ == nullptr || !post_) {
+            return;
+        }
+        post_([client = client_, frame] {
+            client(frame.count, frame.ids.data(), frame.xs.data(), frame.ys.data());
+        });
     }
 
     void writeUnchanged() {
@@ -356,12 +377,10 @@ private:
 } // namespace
 
 std::unique_ptr<SensorReader> SensorReader::open(const std::string& devnode, std::uint64_t devnum,
-                                                 QBClient client, MainThreadPost post, int& error) {
+                                                 int& error) {
     std::unique_ptr<SensorReader> reader(new SensorReader());
     reader->devnode_ = devnode;
     reader->devnum_ = devnum;
-    reader->client_ = client;
-    reader->post_ = std::move(post);
     reader->fd_ = ::open(devnode.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (reader->fd_ < 0) {
         error = errno;
@@ -382,9 +401,15 @@ std::unique_ptr<SensorReader> SensorReader::open(const std::string& devnode, std
     }
     reader->cloneLayout_ = CloneLayout::of(reader->dev_);
     reader->channel_ = std::make_shared<GrabChannel>();
-    reader->thread_ = std::thread([r = reader.get()] { r->run(); });
     error = 0;
     return reader;
+}
+
+void SensorReader::start(QBClient client, MainThreadPost post, std::shared_ptr<CloneDevice> clone) {
+    client_ = client;
+    post_ = std::move(post);
+    channel_->clone = std::move(clone);
+    thread_ = std::thread([this] { run(); });
 }
 
 void SensorReader::run() {

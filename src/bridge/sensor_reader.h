@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The reader thread of the opened Magic Mouse: one contact frame per SYN_REPORT that changed
-// the multitouch state, handed to the client on this thread, and, while the grab is on,
+// the multitouch state, posted to the client on the main thread, and, while the grab is on,
 // every packet of the mouse re-emitted on the clone.
 #pragma once
 
@@ -21,9 +21,12 @@ namespace qb::detail {
 
 class SensorReader {
 public:
-    // Opens the node and starts the thread. Nothing on failure, with `error` the errno.
+    // Opens the node. Nothing on failure, with `error` the errno.
     static std::unique_ptr<SensorReader> open(const std::string& devnode, std::uint64_t devnum,
-                                              QBClient client, MainThreadPost post, int& error);
+                                              int& error);
+    // Starts the thread: frames go to `client` and packets to the grab's handler, both
+    // through `post`; `clone` (may be null) is where the grab's packets go.
+    void start(QBClient client, MainThreadPost post, std::shared_ptr<CloneDevice> clone);
     // Stops and joins the thread, ungrabs and closes the node.
     ~SensorReader();
     SensorReader(const SensorReader&) = delete;

@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Frames reach the recognizer on the main thread; recognized taps are scheduled with their
 // snapshot and run 80 ms later unless something made them stale or a click overtook them.
-#include <thread>
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -221,24 +219,25 @@ TEST(TouchIntake, EmptyFrameStillStampsTheTime) {
     EXPECT_EQ(f.view().lastFrame(), 1234.5);
 }
 
-TEST(TouchIntake, SensorClientCarriesFramesFromAnotherThreadInOrder) {
+TEST(TouchIntake, SensorClientFeedsTheRecognizerAtOnceAndInOrder) {
+    // The sensor calls its client on the main thread, through the queue the grab's packets
+    // take too (the order across threads is the bridge's: bridge.vm.grab), so the client feeds
+    // the recognizer at once, one frame after the other.
     ControllerFixture f;
     f.c().reconnect();
     ASSERT_NE(f.platform.client, nullptr);
     const QBClient client = f.platform.client;
-    std::thread reader([client] {
-        const std::int32_t ids[] = {1, 2, 3};
-        const float xs[] = {0.1F, 0.5F, 0.9F};
-        const float ys[] = {0.2F, 0.4F, 0.6F};
-        client(3, ids, xs, ys);
-        client(2, ids, xs, ys);
-    });
-    reader.join();
-    EXPECT_EQ(f.view().lastFrame(), 0) << "frames must wait for the main thread";
-    QCoreApplication::processEvents();
+    const std::int32_t ids[] = {1, 2, 3};
+    const float xs[] = {0.1F, 0.5F, 0.9F};
+    const float ys[] = {0.2F, 0.4F, 0.6F};
+    client(3, ids, xs, ys);
+    EXPECT_EQ(f.view().gesture().count(), 3);
+    EXPECT_EQ(f.view().lastFrame(), f.platform.clock);
+    client(2, ids, xs, ys);
     EXPECT_EQ(f.view().gesture().count(), 2) << "the later frame must come last";
     EXPECT_EQ(f.view().gesture().peak(), 3);
-    EXPECT_EQ(f.view().lastFrame(), f.platform.clock);
+    client(0, nullptr, nullptr, nullptr);
+    EXPECT_EQ(f.view().gesture().count(), 0);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "bridge.h"
 #include "input_devices.h"
+#include "sensor.h"
 
 namespace {
 
@@ -95,10 +96,13 @@ TEST(CapabilityBitmap, WordsOfTheKernelLong) {
 }
 
 TEST(Sensor, StatusBeforeAnyStart) {
-    EXPECT_STREQ(QBStatus(), "sensor.not_started");
-    EXPECT_EQ(QBStatusError(), 0);
-    QBStop(); // nothing connected: changes nothing
-    EXPECT_STREQ(QBStatus(), "sensor.not_started");
+    qb::Sensor sensor{qb::MainThreadPost{}};
+    EXPECT_STREQ(sensor.status(), "sensor.not_started");
+    EXPECT_EQ(sensor.statusError(), 0);
+    sensor.stop(); // nothing connected: changes nothing
+    EXPECT_STREQ(sensor.status(), "sensor.not_started");
+    EXPECT_FALSE(sensor.grabEnabled());
+    EXPECT_EQ(sensor.cloneNode(), nullptr);
     EXPECT_EQ(QBIsMouseSender(0), 0);
 }
 

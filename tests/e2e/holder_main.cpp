@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
         std::printf("failed %s\n", program.platform().sensorStatus().c_str());
         return 1;
     }
-    const char* clone = qb::QBGrabCloneNode();
+    const char* clone = program.platform().real().cloneNode();
     std::printf("ready %s\n", clone != nullptr ? clone : "-");
     std::fflush(stdout);
     return QApplication::exec();

@@ -44,6 +44,11 @@ public:
     bool mayWatchInput() override { return real_.mayWatchInput(); }
     void postButton(std::int64_t button, bool down) override { real_.postButton(button, down); }
     void postKey(std::uint16_t evdevKey, bool down) override { real_.postKey(evdevKey, down); }
+    void postClick(std::int64_t button, int clicks) override { real_.postClick(button, clicks); }
+    void postKeyCombo(std::uint16_t evdevKey,
+                      const std::vector<std::uint16_t>& modifiers) override {
+        real_.postKeyCombo(evdevKey, modifiers);
+    }
     std::int32_t desktopAction(std::int32_t which) override { return real_.desktopAction(which); }
     bool sensorStart(QBClient client) override { return real_.sensorStart(client); }
     void sensorStop() override { real_.sensorStop(); }
@@ -55,6 +60,9 @@ public:
     bool isMouseSender(std::uint64_t sender) override { return real_.isMouseSender(sender); }
     bool trayAvailable() override { return real_.trayAvailable(); }
     void openUrl(const QUrl& url) override { real_.openUrl(url); }
+
+    // The real platform, for the device nodes of its virtual input and of the clone.
+    LinuxPlatform& real() { return real_; }
 
     // On the main thread: the program becomes (true) or stops being the active application,
     // told to the controller as the desktop would tell it.

@@ -199,9 +199,8 @@ void Stage::switchOn() {
 
 void Stage::openReaders() {
     if (!own_) {
-        const std::string node = onMain([] {
-            QBOutputOpen();
-            const char* path = QBOutputNode();
+        const std::string node = onMain([this] {
+            const char* path = program_.platform().real().outputNode();
             return std::string(path != nullptr ? path : "");
         });
         if (node.empty()) {
@@ -209,8 +208,8 @@ void Stage::openReaders() {
         }
         own_.emplace(monotonicReader(node));
     }
-    const std::string cloneNode = onMain([] {
-        const char* path = QBGrabCloneNode();
+    const std::string cloneNode = onMain([this] {
+        const char* path = program_.platform().real().cloneNode();
         return std::string(path != nullptr ? path : "");
     });
     if (cloneNode.empty()) {

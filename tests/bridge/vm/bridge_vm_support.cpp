@@ -27,15 +27,43 @@ std::atomic<Answer> grabAnswer{Answer::pass};
 
 } // namespace
 
+bool postToMain(std::function<void()> job) {
+    {
+        std::unique_lock lock(holdMutex);
+        holdChanged.wait_for(lock, std::chrono::seconds(10), [] { return !holding; });
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    return app != nullptr && QMetaObject::invokeMethod(app, std::move(job), Qt::QueuedConnection);
+}
+
+Sensor& testSensor() {
+    static Sensor sensor(&postToMain);
+    return sensor;
+}
+
+VirtualInput& testOutput() {
+    static VirtualInput output;
+    return output;
+}
+
+std::int32_t sensorStart(QBClient client) {
+    return testSensor().start(client) ? 1 : 0;
+}
+void sensorStop() {
+    testSensor().stop();
+}
+const char* sensorStatus() {
+    return testSensor().status();
+}
+std::int32_t sensorStatusError() {
+    return testSensor().statusError();
+}
+
 void Frames::client(std::int32_t count, const std::int32_t* ids, const float* xs, const float* ys) {
     ContactFrame frame;
     for (std::int32_t i = 0; i < count; ++i) {
         const auto k = static_cast<std::size_t>(i);
         frame.push_back({ids[k], xs[k], ys[k]});
-    }
-    {
-        std::unique_lock lock(holdMutex);
-        holdChanged.wait_for(lock, std::chrono::seconds(10), [] { return !holding; });
     }
     {
         const std::lock_guard lock(frameMutex);
@@ -88,7 +116,7 @@ void Grab::answer(Answer a) {
 GrabHandler Grab::handler() {
     return [](std::uint32_t type, GrabEvent& event) {
         if (type == grabDisabledByInput || type == grabDisabledByTimeout) {
-            QBGrabReleaseButton(1);
+            testSensor().grabReleaseButton(1);
             {
                 const std::lock_guard lock(grabMutex);
                 notifications.push_back(type);

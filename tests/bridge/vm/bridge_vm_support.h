@@ -18,12 +18,25 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include "bridge.h"
 #include "mouse_grab.h"
+#include "output.h"
+#include "sensor.h"
 #include "vmtest/on_main.h"
 #include "vmtest/vm_env.h"
 
 namespace qb::vmtest::bridge {
 using qb::vmtest::onMain;
+
+// The sensor and the output device the tests drive, as the platform owns them in the program.
+// The sensor's post is the main thread's queue; Frames::hold blocks it on the reader thread.
+Sensor& testSensor();
+VirtualInput& testOutput();
+// On the main thread: the sensor's start as a number (1 connected, 0 not), and its status.
+std::int32_t sensorStart(QBClient client);
+void sensorStop();
+const char* sensorStatus();
+std::int32_t sensorStatusError();
 
 struct Contact {
     std::int32_t id;
@@ -32,7 +45,7 @@ struct Contact {
 };
 using ContactFrame = std::vector<Contact>;
 
-// The sensor client: every frame the bridge delivers, on the reader thread.
+// The sensor client: every frame the bridge delivers, on the main thread.
 class Frames {
 public:
     static void client(std::int32_t count, const std::int32_t* ids, const float* xs,
@@ -41,7 +54,8 @@ public:
     // The last frame that arrives before the quiet window passes without one.
     static std::optional<ContactFrame> settle(Deadline deadline);
     static void clear();
-    // While held, the client blocks the reader thread (so the kernel's buffer overflows).
+    // While held, the sensor's post blocks the reader thread (so the kernel's buffer
+    // overflows).
     static void hold(bool held);
     static std::size_t received();
 };

@@ -4,19 +4,27 @@
 #include <cstdio>
 
 #include <QCoreApplication>
+#include <QMetaObject>
 
 #include "bridge.h"
 #include "mouse_grab.h"
+#include "sensor.h"
 
 namespace {
 void ignoreFrames(std::int32_t, const std::int32_t*, const float*, const float*) {}
+
+bool postToMain(std::function<void()> job) {
+    return QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(job),
+                                     Qt::QueuedConnection);
+}
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (QBStart(&ignoreFrames) != 1 ||
-        !qb::QBGrabEnable([](std::uint32_t, qb::GrabEvent&) { return true; })) {
-        std::printf("failed %s\n", QBStatus());
+    qb::Sensor sensor(&postToMain);
+    if (!sensor.start(&ignoreFrames) ||
+        !sensor.grabEnable([](std::uint32_t, qb::GrabEvent&) { return true; })) {
+        std::printf("failed %s\n", sensor.status());
         return 1;
     }
     std::printf("grabbed\n");

@@ -15,9 +15,11 @@
 #include <linux/input.h>
 
 #include <QCoreApplication>
+#include <QMetaObject>
 
 #include "bridge.h"
 #include "mouse_grab.h"
+#include "sensor.h"
 #include "vmtest/evdev_reader.h"
 #include "vmtest/uhid_mouse.h"
 
@@ -94,19 +96,24 @@ int main(int argc, char** argv) {
         mouse->waitForOpen(deadlineIn(kEventWait));
         direct = measure(*mouse, reader);
     }
-    if (QBStart(&ignoreFrames) != 1 ||
-        !qb::QBGrabEnable([](std::uint32_t, qb::GrabEvent&) { return true; }) ||
-        qb::QBGrabCloneNode() == nullptr) {
-        std::fprintf(stderr, "cannot switch the tap on: %s\n", QBStatus());
+    // As the program posts to its main thread: Qt's queued call on the application.
+    qb::Sensor sensor([](std::function<void()> job) {
+        return QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(job),
+                                         Qt::QueuedConnection);
+    });
+    if (!sensor.start(&ignoreFrames) ||
+        !sensor.grabEnable([](std::uint32_t, qb::GrabEvent&) { return true; }) ||
+        sensor.cloneNode() == nullptr) {
+        std::fprintf(stderr, "cannot switch the tap on: %s\n", sensor.status());
         return 1;
     }
     std::optional<std::vector<std::int64_t>> cloned;
     {
-        EvdevReader reader(qb::QBGrabCloneNode());
+        EvdevReader reader(sensor.cloneNode());
         cloned = measure(*mouse, reader);
     }
-    qb::QBGrabDisable();
-    QBStop();
+    sensor.grabDisable();
+    sensor.stop();
     if (!direct || !cloned) {
         return 1;
     }

@@ -56,21 +56,21 @@ protected:
         Grab::answer(Answer::pass);
         mouse_ = MagicMouse::create(Model::MagicMouse2Bluetooth);
         node_ = mouse_->waitForEventNode(deadlineIn(kNodeWait));
-        ASSERT_EQ(onMain([] { return QBStart(&Frames::client); }), 1);
+        ASSERT_EQ(onMain([] { return sensorStart(&Frames::client); }), 1);
         other_.emplace(node_); // another program reading the mouse, as the desktop does
         ASSERT_TRUE(mouse_->waitForOpen(deadlineIn(kEventWait)));
     }
     void TearDown() override {
         onMain([] {
-            qb::QBGrabDisable();
-            QBStop();
+            testSensor().grabDisable();
+            sensorStop();
         });
     }
 
     void enable() {
-        ASSERT_TRUE(onMain([] { return qb::QBGrabEnable(Grab::handler()); }));
-        ASSERT_TRUE(onMain([] { return qb::QBGrabEnabled(); }));
-        const char* node = qb::QBGrabCloneNode();
+        ASSERT_TRUE(onMain([] { return testSensor().grabEnable(Grab::handler()); }));
+        ASSERT_TRUE(onMain([] { return testSensor().grabEnabled(); }));
+        const char* node = testSensor().cloneNode();
         ASSERT_NE(node, nullptr);
         if (!clone_ || clone_->path() != node) {
             clone_.emplace(node);
@@ -160,8 +160,8 @@ TEST_F(GrabTest, PassRewriteAndDrop) {
 TEST_F(GrabTest, DisableUngrabsAndKeepsTheClone) {
     enable();
     const std::string cloneNode = clone_->path();
-    onMain([] { qb::QBGrabDisable(); });
-    EXPECT_FALSE(onMain([] { return qb::QBGrabEnabled(); }));
+    onMain([] { testSensor().grabDisable(); });
+    EXPECT_FALSE(onMain([] { return testSensor().grabEnabled(); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     mouse_->sendMotion(2, 2);
     EXPECT_EQ(otherSees(), (Lines{"REL_X 2", "REL_Y 2"}));
@@ -177,7 +177,7 @@ TEST_F(GrabTest, DisableWhileHeldFinishesTheClickOnTheClone) {
     enable();
     mouse_->sendButtons(true, false);
     EXPECT_EQ(cloneSees(), Lines{"BTN_LEFT 1"});
-    onMain([] { qb::QBGrabDisable(); });
+    onMain([] { testSensor().grabDisable(); });
     // The grab stays until the button is up, so the up goes where the down went.
     mouse_->sendButtons(false, false);
     EXPECT_EQ(cloneSees(), Lines{"BTN_LEFT 0"});
@@ -194,7 +194,7 @@ TEST_F(GrabTest, UnplugReleasesAHeldRewrittenButton) {
     mouse_->destroy();
     EXPECT_EQ(Grab::waitForNotification(deadlineIn(kEventWait)), grabDisabledByInput);
     EXPECT_EQ(cloneSees(), Lines{"BTN_RIGHT 0"});
-    EXPECT_FALSE(onMain([] { return qb::QBGrabEnabled(); }));
+    EXPECT_FALSE(onMain([] { return testSensor().grabEnabled(); }));
     EXPECT_EQ(libevdev_get_event_value(clone_->device(), EV_KEY, BTN_RIGHT), 0);
 }
 
@@ -211,24 +211,24 @@ TEST_F(GrabTest, StalledMainThreadTimesOutAndFreesTheMouse) {
         EXPECT_EQ(otherSees(), (Lines{"REL_X 4", "REL_Y 4"}));
     }
     EXPECT_EQ(Grab::waitForNotification(deadlineIn(kEventWait)), grabDisabledByTimeout);
-    EXPECT_FALSE(onMain([] { return qb::QBGrabEnabled(); }));
+    EXPECT_FALSE(onMain([] { return testSensor().grabEnabled(); }));
     // The late answer to the stalled packet is not asked for any more.
     EXPECT_TRUE(Grab::calls().empty());
 }
 
 TEST_F(GrabTest, TheProgramsOwnDevicesAreNeverChosen) {
     enable(); // the clone now exists, with the mouse's very name
-    onMain([] { QBStop(); });
+    onMain([] { sensorStop(); });
     other_.reset();
     mouse_->destroy();
     ASSERT_TRUE(waitForPathGone(node_, deadlineIn(kNodeWait)));
-    EXPECT_EQ(onMain([] { return QBStart(&Frames::client); }), 0);
-    EXPECT_STREQ(QBStatus(), "sensor.missing");
+    EXPECT_EQ(onMain([] { return sensorStart(&Frames::client); }), 0);
+    EXPECT_STREQ(sensorStatus(), "sensor.missing");
 }
 
 TEST_F(GrabTest, KilledGrabberLetsGoOfTheMouse) {
     ASSERT_FALSE(grabHelper.empty());
-    onMain([] { QBStop(); });
+    onMain([] { sensorStop(); });
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     const pid_t child = fork();

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge.h"
+#include "sensor.h"
 #include "vmtest/uhid_mouse.h"
 #include "vmtest/vm_gtest.h"
 
@@ -91,11 +92,12 @@ TEST_F(Probe, ANodeTheUserMayNotOpenIsBlocked) {
     mouse->waitForEventNode(deadlineIn(kNodeWait));
     // The bridge itself, as the test user: the errno of the refused open.
     const int bridgeStatus = runAsTestUser([] {
-        const std::int32_t connected =
-            QBStart([](std::int32_t, const std::int32_t*, const float*, const float*) {});
-        const bool ok =
-            connected == 0 && std::string(QBStatus()) == "sensor.blocked" && QBStatusError() == 13;
-        QBStop();
+        Sensor sensor{MainThreadPost{}};
+        const bool connected =
+            sensor.start([](std::int32_t, const std::int32_t*, const float*, const float*) {});
+        const bool ok = !connected && std::string(sensor.status()) == "sensor.blocked" &&
+                        sensor.statusError() == 13;
+        sensor.stop();
         return ok ? 0 : 1;
     });
     EXPECT_EQ(bridgeStatus, 0);

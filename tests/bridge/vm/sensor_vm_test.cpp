@@ -42,11 +42,11 @@ protected:
         Frames::clear();
     }
     void TearDown() override {
-        onMain([] { QBStop(); });
+        onMain([] { sensorStop(); });
     }
 
     static std::int32_t start() {
-        return onMain([] { return QBStart(&Frames::client); });
+        return onMain([] { return sensorStart(&Frames::client); });
     }
     static std::vector<std::int32_t> ids(const ContactFrame& frame) {
         std::vector<std::int32_t> out;
@@ -59,8 +59,8 @@ protected:
 
 TEST_F(Sensor, NoMagicMouseIsMissing) {
     EXPECT_EQ(start(), 0);
-    EXPECT_STREQ(QBStatus(), "sensor.missing");
-    EXPECT_EQ(QBStatusError(), 0);
+    EXPECT_STREQ(sensorStatus(), "sensor.missing");
+    EXPECT_EQ(sensorStatusError(), 0);
 }
 
 class SensorModels : public Sensor, public testing::WithParamInterface<Model> {};
@@ -68,8 +68,8 @@ class SensorModels : public Sensor, public testing::WithParamInterface<Model> {}
 TEST_P(SensorModels, FramesFollowTheFingers) {
     Mouse mouse(GetParam());
     ASSERT_EQ(start(), 1);
-    EXPECT_STREQ(QBStatus(), "sensor.connected");
-    EXPECT_EQ(QBStatusError(), 0);
+    EXPECT_STREQ(sensorStatus(), "sensor.connected");
+    EXPECT_EQ(sensorStatusError(), 0);
     ASSERT_TRUE(mouse.device->waitForOpen(deadlineIn(kEventWait)));
 
     // One finger in the middle of x (-1100..1258) and at the top of y (-1589..2047).
@@ -198,8 +198,8 @@ TEST_F(Sensor, BufferOverflowLeavesNoPhantomContact) {
 }
 
 TEST_F(Sensor, OutputDeviceClicksAndKeysReadBack) {
-    ASSERT_TRUE(onMain([] { return QBOutputOpen(); }));
-    const char* node = QBOutputNode();
+    ASSERT_TRUE(onMain([] { return testOutput().open(); }));
+    const char* node = testOutput().node();
     ASSERT_NE(node, nullptr);
     EvdevReader reader(node);
     libevdev* dev = reader.device();
@@ -218,11 +218,11 @@ TEST_F(Sensor, OutputDeviceClicksAndKeysReadBack) {
     // event in a frame of its own.
     onMain([] {
         for (int click = 0; click < 2; ++click) {
-            QBPostButton(button::left, true);
-            QBPostButton(button::left, false);
+            testOutput().postButton(button::left, true);
+            testOutput().postButton(button::left, false);
         }
-        QBPostButton(button::middle, true);
-        QBPostButton(button::middle, false);
+        testOutput().postButton(button::middle, true);
+        testOutput().postButton(button::middle, false);
     });
     for (int click = 0; click < 2; ++click) {
         EXPECT_EQ(next(), Lines{"BTN_LEFT 1"});
@@ -236,12 +236,12 @@ TEST_F(Sensor, OutputDeviceClicksAndKeysReadBack) {
     ASSERT_TRUE(copy);
     onMain([&] {
         for (const auto modifier : copy->modifiers) {
-            QBPostKey(modifier, true);
+            testOutput().postKey(modifier, true);
         }
-        QBPostKey(copy->key, true);
-        QBPostKey(copy->key, false);
+        testOutput().postKey(copy->key, true);
+        testOutput().postKey(copy->key, false);
         for (auto m = copy->modifiers.rbegin(); m != copy->modifiers.rend(); ++m) {
-            QBPostKey(*m, false);
+            testOutput().postKey(*m, false);
         }
     });
     EXPECT_EQ(next(), Lines{"KEY_LEFTCTRL 1"});
@@ -249,7 +249,7 @@ TEST_F(Sensor, OutputDeviceClicksAndKeysReadBack) {
     EXPECT_EQ(next(), Lines{"KEY_C 0"});
     EXPECT_EQ(next(), Lines{"KEY_LEFTCTRL 0"});
     // Keys no table can produce are not on the device.
-    EXPECT_FALSE(onMain([] { return QBPostKey(KEY_POWER, true); }));
+    EXPECT_FALSE(onMain([] { return testOutput().postKey(KEY_POWER, true); }));
     EXPECT_TRUE(reader.readFor(kQuietWait).empty());
 }
 
