@@ -25,6 +25,9 @@ std::vector<GrabCall> grabCalls;
 std::deque<std::uint32_t> notifications;
 std::atomic<Answer> grabAnswer{Answer::pass};
 
+std::mutex journalMutex;
+std::vector<std::string> journalEntries;
+
 } // namespace
 
 bool postToMain(std::function<void()> job) {
@@ -59,7 +62,23 @@ std::int32_t sensorStatusError() {
     return testSensor().statusError();
 }
 
+std::vector<std::string> Journal::entries() {
+    const std::lock_guard lock(journalMutex);
+    return journalEntries;
+}
+
+void Journal::clear() {
+    const std::lock_guard lock(journalMutex);
+    journalEntries.clear();
+}
+
+void Journal::add(std::string entry) {
+    const std::lock_guard lock(journalMutex);
+    journalEntries.push_back(std::move(entry));
+}
+
 void Frames::client(std::int32_t count, const std::int32_t* ids, const float* xs, const float* ys) {
+    Journal::add("frame " + std::to_string(count));
     ContactFrame frame;
     for (std::int32_t i = 0; i < count; ++i) {
         const auto k = static_cast<std::size_t>(i);
@@ -124,6 +143,7 @@ GrabHandler Grab::handler() {
             grabChanged.notify_all();
             return true;
         }
+        Journal::add("grab " + std::to_string(type));
         {
             const std::lock_guard lock(grabMutex);
             grabCalls.push_back({type, event.button, event.sender});

@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QCoreApplication>
@@ -58,6 +59,15 @@ public:
     // overflows).
     static void hold(bool held);
     static std::size_t received();
+};
+
+// What reached the main thread, in the order it arrived there: "frame <n contacts>" from the
+// sensor client, "grab <type>" from the grab's handler.
+class Journal {
+public:
+    static std::vector<std::string> entries();
+    static void clear();
+    static void add(std::string entry);
 };
 
 struct GrabCall {

@@ -157,6 +157,37 @@ TEST_F(GrabTest, PassRewriteAndDrop) {
     EXPECT_EQ(otherSees(), Lines{});
 }
 
+TEST_F(GrabTest, FramesAndButtonsReachTheMainThreadInDeviceOrder) {
+    enable();
+    Journal::clear();
+    // One report each: a finger lands, the button goes down under it, the finger lifts with
+    // the button's up in the same report. Left of the middle, so the driver says left.
+    Touch finger{.id = 1, .x = -800, .y = 200};
+    mouse_->sendTouches({finger});
+    mouse_->send(Report{.left = true, .touches = {finger}});
+    finger.state = touch_state::kLifted;
+    mouse_->send(Report{.left = false, .touches = {finger}});
+    EXPECT_EQ(cloneSees(), (Lines{"BTN_LEFT 1", "BTN_LEFT 0"}));
+    const std::string down = "grab " + std::to_string(grabEvent::leftDown);
+    const std::string up = "grab " + std::to_string(grabEvent::leftUp);
+    // Both go through the sensor's one post: the frame that lifted the finger arrives before
+    // the up of its own report, the finger's frame before the down.
+    EXPECT_EQ(Journal::entries(), (Lines{"frame 1", down, "frame 0", up}));
+}
+
+TEST_F(GrabTest, TheCloneIsMadeWhenTheMouseConnects) {
+    // Before the grab is ever switched on, so the desktop has opened it by the first packet.
+    const char* node = onMain([] { return testSensor().cloneNode(); });
+    ASSERT_NE(node, nullptr);
+    EvdevReader clone(node);
+    EXPECT_STREQ(libevdev_get_phys(clone.device()), "quillbrook/virtual");
+    EXPECT_STREQ(libevdev_get_name(clone.device()), libevdev_get_name(other_->device()));
+    // Nothing goes out on it while the grab is off.
+    mouse_->sendMotion(1, 1);
+    EXPECT_TRUE(pointerEvents(clone.readFor(kQuietWait)).empty());
+    EXPECT_EQ(otherSees(), (Lines{"REL_X 1", "REL_Y 1"}));
+}
+
 TEST_F(GrabTest, DisableUngrabsAndKeepsTheClone) {
     enable();
     const std::string cloneNode = clone_->path();

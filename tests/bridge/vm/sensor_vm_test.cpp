@@ -248,6 +248,33 @@ TEST_F(Sensor, OutputDeviceClicksAndKeysReadBack) {
     EXPECT_EQ(next(), Lines{"KEY_C 1"});
     EXPECT_EQ(next(), Lines{"KEY_C 0"});
     EXPECT_EQ(next(), Lines{"KEY_LEFTCTRL 0"});
+    // A double click and Ctrl+C as the program writes them: each in one write, every change
+    // still in a frame of its own.
+    const auto change = [](InputChange::Kind kind, std::uint16_t code, bool down) {
+        return InputChange{kind, code, down};
+    };
+    constexpr auto btn = InputChange::Kind::button;
+    constexpr auto key = InputChange::Kind::key;
+    const std::vector<InputChange> doubleClick{
+        change(btn, button::left, true), change(btn, button::left, false),
+        change(btn, button::left, true), change(btn, button::left, false)};
+    EXPECT_TRUE(onMain([&] { return testOutput().post(doubleClick); }));
+    for (int click = 0; click < 2; ++click) {
+        EXPECT_EQ(next(), Lines{"BTN_LEFT 1"});
+        EXPECT_EQ(next(), Lines{"BTN_LEFT 0"});
+    }
+    const std::vector<InputChange> combo{change(key, KEY_LEFTCTRL, true), change(key, KEY_C, true),
+                                         change(key, KEY_C, false),
+                                         change(key, KEY_LEFTCTRL, false)};
+    EXPECT_TRUE(onMain([&] { return testOutput().post(combo); }));
+    EXPECT_EQ(next(), Lines{"KEY_LEFTCTRL 1"});
+    EXPECT_EQ(next(), Lines{"KEY_C 1"});
+    EXPECT_EQ(next(), Lines{"KEY_C 0"});
+    EXPECT_EQ(next(), Lines{"KEY_LEFTCTRL 0"});
+    // A batch with a key the device lacks writes nothing at all.
+    const std::vector<InputChange> bad{change(key, KEY_LEFTCTRL, true),
+                                       change(key, KEY_POWER, true)};
+    EXPECT_FALSE(onMain([&] { return testOutput().post(bad); }));
     // Keys no table can produce are not on the device.
     EXPECT_FALSE(onMain([] { return testOutput().postKey(KEY_POWER, true); }));
     EXPECT_TRUE(reader.readFor(kQuietWait).empty());
