@@ -299,11 +299,16 @@ TEST(GrabHandoff, NoAnswerWithinOneSecondSwitchesTheGrabOff) {
     EXPECT_GE(waited, std::chrono::milliseconds(990));
     EXPECT_LT(waited, std::chrono::seconds(5));
     EXPECT_FALSE(channel->enabled);
-    // The main thread wakes up at last: the late packet is not handled, the time-out is heard
-    // (the channel is not the sensor's current one here, so it is dropped on delivery).
+    // The main thread wakes up at last: the late packet is not handled, the time-out is heard.
     ASSERT_EQ(held.size(), 2U);
     held[0]();
     EXPECT_TRUE(notified.empty()) << "a packet answered too late must not reach the handler";
+    held[1]();
+    EXPECT_EQ(notified, std::vector<std::uint32_t>{grabDisabledByTimeout});
+    // A notification of a connection stopped since means nothing any more.
+    channel->stopping = true;
+    deliverGrabNotification(channel, grabDisabledByInput);
+    EXPECT_EQ(notified.size(), 1U);
 }
 
 TEST(GrabHandoff, NoMainThreadCountsAsATimeOutAtOnce) {
