@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cerrno>
-#include <climits>
 #include <ctime>
 #include <utility>
 #include <vector>
@@ -13,23 +12,17 @@
 #include <linux/input.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "contact_assembly.h"
 #include "frame_filter.h"
+#include "grab_driver.h"
 #include "grab_machine.h"
 #include "packet_router.h"
 
 namespace qb::detail {
 
 namespace {
-
-Micros nowMicros(clockid_t clock) {
-    timespec now{};
-    clock_gettime(clock, &now);
-    return static_cast<Micros>(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
-}
 
 Micros eventMicros(const input_event& event) {
     return static_cast<Micros>(event.input_event_sec) * 1'000'000 +
@@ -65,14 +58,14 @@ class ReaderLoop {
 public:
     ReaderLoop(libevdev* dev, int fd, int wakeFd, std::uint64_t devnum, QBClient client,
                std::shared_ptr<GrabChannel> channel, clockid_t clock, MainThreadPost post)
-        : dev_(dev), fd_(fd), wakeFd_(wakeFd), devnum_(devnum), client_(client),
-          channel_(std::move(channel)), clock_(clock), post_(std::move(post)),
-          contacts_(axesOf(dev)) {
+        : dev_(dev), fd_(fd), wakeFd_(wakeFd), devnum_(devnum), client_(client), channel_(channel),
+          post_(std::move(post)), contacts_(axesOf(dev)),
+          grab_(dev, fd, clock, std::move(channel)) {
         seedFrom(dev_, contacts_);
     }
 
     void run() {
-        if (!takeWishes()) {
+        if (!grab_.takeWishes()) {
             finish(false);
             return;
         }
@@ -93,7 +86,7 @@ public:
             if ((fds[1].revents & POLLIN) != 0) {
                 std::uint64_t ignored = 0;
                 [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &ignored, sizeof ignored);
-                if (!takeWishes()) {
+                if (!grab_.takeWishes()) {
                     finish(false);
                     return;
                 }
@@ -103,7 +96,7 @@ public:
                     finish(true);
                     return;
                 }
-                if (stop_) {
+                if (grab_.stopping()) {
                     finish(false);
                     return;
                 }
@@ -112,26 +105,6 @@ public:
     }
 
 private:
-    // Takes the main thread's wishes and tells the grab machine; false when the sensor is
-    // being stopped.
-    bool takeWishes() {
-        bool wanted = false;
-        {
-            const std::lock_guard lock(channel_->mutex);
-            wanted = channel_->enabled;
-            stop_ = channel_->stopping;
-            if (channel_->clone != clone_) {
-                clone_ = channel_->clone;
-                codes_ = clone_ ? CloneCodes(clone_->layout()) : CloneCodes();
-            }
-        }
-        if (stop_) {
-            return false;
-        }
-        tell(wanted ? GrabMachine::Event::switchedOn : GrabMachine::Event::switchedOff);
-        return true;
-    }
-
     // false when the device vanished or its read failed.
     bool readAvailable() {
         for (;;) {
@@ -166,7 +139,7 @@ private:
             }
             if (rc == LIBEVDEV_READ_STATUS_SUCCESS) {
                 onEvent(event);
-                if (stop_) {
+                if (grab_.stopping()) {
                     return true;
                 }
                 continue;
@@ -195,9 +168,7 @@ private:
         // Invariant: the reader waits for every answer before it reads on, so when a packet is
         // written here no earlier packet is still waiting for the main thread and order on
         // the clone is the device's order.
-        const GrabMachine::Fate fate =
-            clone_ ? machine_.fate(stamp, packet_.hasButtonOrWheel()) : GrabMachine::Fate::notOurs;
-        switch (fate) {
+        switch (grab_.fate(stamp, packet_.hasButtonOrWheel())) {
         case GrabMachine::Fate::notOurs:
             deliverIf(frame);
             break;
@@ -211,7 +182,7 @@ private:
             break;
         }
         packet_.clear();
-        tell(GrabMachine::Event::packetEnded);
+        grab_.packetEnded();
     }
 
     void deliverIf(const ContactFrame* frame) const {
@@ -233,7 +204,7 @@ private:
 
     void writeUnchanged() {
         ClonePacket out{};
-        clone_->writePacket(out.data(), packet_.unchanged(codes_, out));
+        grab_.clone()->writePacket(out.data(), packet_.unchanged(grab_.cloneCodes(), out));
     }
 
     void routeThroughMainThread() {
@@ -241,121 +212,20 @@ private:
         switch (askMainThread(channel_, question, post_)) {
         case AskOutcome::answered: {
             ClonePacket out{};
-            clone_->writePacket(out.data(), packet_.answered(question, codes_, out));
+            grab_.clone()->writePacket(out.data(),
+                                       packet_.answered(question, grab_.cloneCodes(), out));
             return;
         }
         case AskOutcome::declined:
         case AskOutcome::timedOut:
             writeUnchanged();
             // Switched off meanwhile, timed out, or stopping: the machine hears which.
-            takeWishes();
+            grab_.takeWishes();
             return;
         }
     }
 
-    bool buttonsHeld() const {
-        return libevdev_get_event_value(dev_, EV_KEY, BTN_LEFT) != 0 ||
-               libevdev_get_event_value(dev_, EV_KEY, BTN_RIGHT) != 0 ||
-               libevdev_get_event_value(dev_, EV_KEY, BTN_MIDDLE) != 0;
-    }
-
-    // The kernel's state, ahead of what this thread has read so far.
-    bool kernelButtonsHeld() const {
-        std::array<unsigned long, (KEY_MAX + 1) / (sizeof(unsigned long) * CHAR_BIT) + 1> keys{};
-        if (ioctl(fd_, EVIOCGKEY(sizeof keys), keys.data()) < 0) {
-            return false;
-        }
-        constexpr unsigned bits = sizeof(unsigned long) * CHAR_BIT;
-        for (const unsigned code : std::array<unsigned, 3>{BTN_LEFT, BTN_RIGHT, BTN_MIDDLE}) {
-            if (((keys[code / bits] >> (code % bits)) & 1UL) != 0) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    GrabMachine::Input inputFor(GrabMachine::Event event) const {
-        GrabMachine::Input input;
-        input.event = event;
-        input.buttonsHeld = buttonsHeld();
-        input.cloneHoldsButtons = clone_ && clone_->heldButtons() != 0;
-        return input;
-    }
-
-    // Feeds the machine and does what it answers until it asks for nothing more.
-    void tell(GrabMachine::Event event) { perform(machine_.step(inputFor(event))); }
-
-    void perform(GrabMachine::Answer answer) {
-        for (;;) {
-            if (answer.releaseClone && clone_) {
-                clone_->releaseAll();
-            }
-            report(answer.report);
-            GrabMachine::Input input;
-            switch (answer.action) {
-            case GrabMachine::Action::none:
-                return;
-            case GrabMachine::Action::readKernelButtons:
-                input = inputFor(GrabMachine::Event::kernelButtons);
-                input.buttonsHeld = kernelButtonsHeld();
-                break;
-            case GrabMachine::Action::grab: {
-                const int rc = libevdev_grab(dev_, LIBEVDEV_GRAB);
-                input = inputFor(rc < 0 ? GrabMachine::Event::grabRefused
-                                        : GrabMachine::Event::grabTaken);
-                input.at = nowMicros(clock_);
-                break;
-            }
-            case GrabMachine::Action::ungrab: {
-                const Micros at = nowMicros(clock_);
-                libevdev_grab(dev_, LIBEVDEV_UNGRAB);
-                input = inputFor(GrabMachine::Event::released);
-                input.at = at;
-                break;
-            }
-            }
-            answer = machine_.step(input);
-        }
-    }
-
-    void report(GrabMachine::Report result) {
-        if (result == GrabMachine::Report::none) {
-            return;
-        }
-        {
-            const std::lock_guard lock(channel_->mutex);
-            channel_->grabResult = result;
-            if (result == GrabMachine::Report::failed) {
-                channel_->enabled = false;
-            }
-        }
-        channel_->changed.notify_all();
-    }
-
-    void finish(bool vanished) {
-        if (machine_.holdsGrab() && !vanished) {
-            libevdev_grab(dev_, LIBEVDEV_UNGRAB);
-        }
-        bool wasEnabled = false;
-        {
-            const std::lock_guard lock(channel_->mutex);
-            wasEnabled = channel_->enabled;
-            channel_->enabled = false;
-            channel_->alive = false;
-            if (!clone_) {
-                clone_ = channel_->clone;
-            }
-        }
-        channel_->changed.notify_all();
-        // Nothing more comes from the mouse: an up that never arrives must not leave the
-        // desktop with a button held on the clone.
-        if (clone_) {
-            clone_->releaseAll();
-        }
-        if (vanished && wasEnabled && post_) {
-            post_([channel = channel_] { deliverGrabNotification(channel, grabDisabledByInput); });
-        }
-    }
+    void finish(bool vanished) { grab_.finish(vanished, post_); }
 
     libevdev* dev_;
     int fd_;
@@ -363,15 +233,11 @@ private:
     std::uint64_t devnum_;
     QBClient client_;
     std::shared_ptr<GrabChannel> channel_;
-    clockid_t clock_;
     MainThreadPost post_;
     ContactAssembler contacts_;
 
     PacketRouter packet_;
-    GrabMachine machine_;
-    bool stop_ = false;
-    std::shared_ptr<CloneDevice> clone_;
-    CloneCodes codes_;
+    GrabDriver grab_;
 };
 
 } // namespace
