@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <exception>
+#include <iterator>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -182,6 +183,21 @@ void ProfileStore::add(const std::string& name, bool duplicate) {
 void ProfileStore::rename(const std::string& name) {
     active().name = name;
     save();
+}
+
+bool ProfileStore::remove(const Uuid& id) {
+    const auto found = std::find_if(profiles_.begin(), profiles_.end(),
+                                    [&](const auto& profile) { return profile.id == id; });
+    if (found == profiles_.end() || profiles_.size() < 2) {
+        return false;
+    }
+    if (found->id == activeID_) {
+        const auto next = std::next(found) != profiles_.end() ? std::next(found) : std::prev(found);
+        activeID_ = next->id;
+    }
+    profiles_.erase(found);
+    save();
+    return true;
 }
 
 } // namespace qb

@@ -42,6 +42,10 @@ public:
     void setShortcut(const SavedShortcut& shortcut, std::int64_t slot); // invalid: ignored
     void add(const std::string& name, bool duplicate);
     void rename(const std::string& name);
+    // Deletes the profile; the one after it in the list becomes active when it was the active
+    // one (the one before it when it was last). The last remaining profile, or an unknown id,
+    // is kept: false then, and nothing is written.
+    bool remove(const Uuid& id);
 
 private:
     WorkProfile& active();
