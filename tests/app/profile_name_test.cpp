@@ -47,5 +47,49 @@ TEST(ProfileName, TrimsThenCuts) {
     }
 }
 
+TEST(ProfileName, CopyGetsTheFirstFreeNumber) {
+    struct Case {
+        const char* name;
+        QString original;
+        QStringList taken;
+        QString pattern;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"first copy", "Default", {"Default"}, "%1 %2", "Default 2"},
+        {"a free gap is used",
+         "Default",
+         {"Default", "Default 2", "Default 4"},
+         "%1 %2",
+         "Default 3"},
+        {"a numbered copy counts on from its base",
+         "Default 2",
+         {"Default", "Default 2"},
+         "%1 %2",
+         "Default 3"},
+        {"a number that is part of the name stays",
+         "Route 66",
+         {"Route 66"},
+         "%1 (%2)",
+         "Route 66 (2)"},
+        {"the localized form", "Travail", {"Travail", "Travail (2)"}, "%1 (%2)", "Travail (3)"},
+        {"pattern characters of regular expressions", "A", {"A", "A [2]"}, "%1 [%2]", "A [3]"},
+        {"the base shrinks to keep the limit",
+         repeated("x", 60),
+         {repeated("x", 60)},
+         "%1 %2",
+         repeated("x", 58) + " 2"},
+        {"a long base of emoji shrinks by whole characters",
+         repeated(QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"), 60),
+         {},
+         "%1 %2",
+         repeated(QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"), 58) + " 2"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(distinctProfileName(row.original, row.taken, row.pattern), row.expected);
+    }
+}
+
 } // namespace
 } // namespace qb::test
