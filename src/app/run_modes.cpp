@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "run_modes.h"
 
+#include <csignal>
 #include <cstdint>
 #include <iostream>
+#include <set>
+#include <string>
 
 #include "bridge.h"
 #include "check.h"
@@ -22,17 +25,51 @@ void printLine(const QString& line) {
     std::cout << line.toStdString() << '\n' << std::flush;
 }
 
+// A reader that stops early (`--self-test | head -1`) must not end the process by SIGPIPE
+// half-way: the self-test still has its suites to remove. Writes then fail quietly instead.
+void ignoreBrokenPipe() {
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+// The named suites a run opens, removed again when the run ends whichever way it returns,
+// also when a test returned before removing its own.
+class RemovedSuites final : public KeyValueSuites {
+public:
+    ~RemovedSuites() override {
+        for (const std::string& name : opened_) {
+            suites_.remove(name);
+        }
+    }
+    RemovedSuites() = default;
+    RemovedSuites(const RemovedSuites&) = delete;
+    RemovedSuites& operator=(const RemovedSuites&) = delete;
+
+    std::unique_ptr<KeyValueStore> open(const std::string& name) override {
+        opened_.insert(name);
+        return suites_.open(name);
+    }
+    void remove(const std::string& name) override {
+        suites_.remove(name);
+        opened_.erase(name);
+    }
+
+private:
+    SettingsSuites suites_;
+    std::set<std::string> opened_;
+};
+
 // The probe reports only whether the sensor could be started; frames are of no interest.
 void ignoreFrames(std::int32_t, const std::int32_t*, const float*, const float*) {}
 
 } // namespace
 
 int runSelfTest(const QString& dataDir) {
+    ignoreBrokenPipe();
     runTests();
     {
         // Suites beside the user's settings file, never the settings themselves; the test's
         // suite is deleted after its PASS line.
-        SettingsSuites suites;
+        RemovedSuites suites;
         profileTests(suites);
     }
     dispatchTests();
@@ -41,6 +78,7 @@ int runSelfTest(const QString& dataDir) {
 }
 
 int runLocalizationCheck() {
+    ignoreBrokenPipe();
     printLine(QStringLiteral("Language: ") + localizationName());
     printLine(L("hero"));
     printLine(L("record.hint"));
@@ -56,6 +94,7 @@ int runLocalizationCheck() {
 }
 
 int runProbe() {
+    ignoreBrokenPipe();
     // No way to the main thread: the probe takes in no frames and never grabs.
     Sensor sensor{MainThreadPost{}};
     const bool connected = sensor.start(&ignoreFrames);
