@@ -52,6 +52,45 @@ bool setsFunctionBit(std::uint16_t macKeyCode) {
     }
 }
 
+// A dead key gives no text of its own; its label is the accent it puts on the next letter, in
+// its spacing form. Dead keys without one keep no characters.
+std::optional<char32_t> deadKeyAccent(int key) {
+    switch (key) {
+    case Qt::Key_Dead_Grave:
+        return U'`';
+    case Qt::Key_Dead_Acute:
+        return U'\u00B4';
+    case Qt::Key_Dead_Circumflex:
+        return U'^';
+    case Qt::Key_Dead_Tilde:
+        return U'~';
+    case Qt::Key_Dead_Macron:
+        return U'\u00AF';
+    case Qt::Key_Dead_Breve:
+        return U'\u02D8';
+    case Qt::Key_Dead_Abovedot:
+        return U'\u02D9';
+    case Qt::Key_Dead_Diaeresis:
+        return U'\u00A8';
+    case Qt::Key_Dead_Abovering:
+        return U'\u02DA';
+    case Qt::Key_Dead_Doubleacute:
+        return U'\u02DD';
+    case Qt::Key_Dead_Caron:
+        return U'\u02C7';
+    case Qt::Key_Dead_Cedilla:
+        return U'\u00B8';
+    case Qt::Key_Dead_Ogonek:
+        return U'\u02DB';
+    case Qt::Key_Dead_Iota:
+        return U'\u037A';
+    case Qt::Key_Dead_Currency:
+        return U'\u00A4';
+    default:
+        return std::nullopt;
+    }
+}
+
 // The character the key gives without Ctrl, Alt or Meta (Shift still applies, as on the
 // platform the numbering comes from). QKeyEvent::text() cannot serve: with Ctrl held it is a
 // control character, and Alt may pick another level. Qt's key value is the keysym's character.
@@ -60,6 +99,9 @@ std::optional<std::string> unmodifiedCharacters(const QKeyEvent& event) {
     if (key >= Qt::Key_Space && key < Qt::Key_Escape && key != Qt::Key_unknown) {
         const auto point = static_cast<char32_t>(key);
         return QString::fromUcs4(&point, 1).toStdString();
+    }
+    if (const std::optional<char32_t> accent = deadKeyAccent(key)) {
+        return QString::fromUcs4(&*accent, 1).toStdString();
     }
     const QString text = event.text();
     if (!text.isEmpty() && text.at(0).isPrint()) {

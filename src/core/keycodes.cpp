@@ -114,6 +114,15 @@ constexpr std::array keyTable = std::to_array<KeyPair>({
     {90, KEY_F20},
     {91, KEY_KP8},
     {92, KEY_KP9},
+    // The JIS keys, as an Apple JIS keyboard reports them (Yen, underscore, keypad comma;
+    // Eisu and Kana are the HID LANG2 and LANG1 keys), and the PC keyboard's Menu key where
+    // macOS has its contextual-menu key.
+    {93, KEY_YEN},
+    {94, KEY_RO},
+    {95, KEY_KPCOMMA},
+    {102, KEY_HANJA},
+    {104, KEY_HANGEUL},
+    {110, KEY_COMPOSE},
     // Function keys and the navigation block. Help is where a PC keyboard has Insert.
     {96, KEY_F5},
     {97, KEY_F6},

@@ -51,6 +51,8 @@ TEST(KeyTable, KnownPositions) {
              Pair{111, KEY_F12},       Pair{105, KEY_F13},      Pair{107, KEY_F14},
              Pair{113, KEY_F15},       Pair{106, KEY_F16},      Pair{64, KEY_F17},
              Pair{79, KEY_F18},        Pair{80, KEY_F19},       Pair{90, KEY_F20},
+             Pair{93, KEY_YEN},        Pair{94, KEY_RO},        Pair{95, KEY_KPCOMMA},
+             Pair{102, KEY_HANJA},     Pair{104, KEY_HANGEUL},  Pair{110, KEY_COMPOSE},
          }) {
         EXPECT_EQ(evdevKeyForMac(p.mac), p.evdev) << "mac " << p.mac;
         EXPECT_EQ(macKeyForEvdev(p.evdev), p.mac) << "evdev " << p.evdev;
@@ -82,8 +84,8 @@ TEST(KeyTable, EveryEntryRoundTripsBothWays) {
 }
 
 TEST(KeyTable, CodesWithoutAKey) {
-    for (const std::uint16_t mac : std::initializer_list<std::uint16_t>{
-             52, 66, 68, 70, 77, 102, 104, 108, 110, 112, 127, 128, 65535}) {
+    for (const std::uint16_t mac :
+         std::initializer_list<std::uint16_t>{52, 66, 68, 70, 77, 108, 112, 127, 128, 65535}) {
         EXPECT_EQ(evdevKeyForMac(mac), std::nullopt) << mac;
     }
     for (const std::uint16_t evdev :
