@@ -95,9 +95,9 @@ TEST(RunModes, NoModeDiesOfABrokenPipe) {
         EXPECT_FALSE(outcome.signalled) << "ended by signal " << outcome.signal;
         EXPECT_EQ(outcome.status, 0);
         // Nothing the self-test made is left beside the settings.
-        const QStringList left = QDir(config.filePath(QStringLiteral("Quillbrook")))
-                                     .entryList({QStringLiteral("Quillbrook.tests.*")},
-                                                QDir::Files | QDir::Hidden);
+        const QStringList left =
+            QDir(config.filePath(QStringLiteral("Quillbrook")))
+                .entryList({QStringLiteral("Quillbrook.tests.*")}, QDir::Files | QDir::Hidden);
         EXPECT_TRUE(left.isEmpty()) << left.join(QStringLiteral(", ")).toStdString();
     }
 }

@@ -43,8 +43,8 @@ struct FourProfiles {
 TEST(ProfileStoreRemove, TheNextProfileBecomesActive) {
     struct Case {
         const char* name;
-        std::size_t active;  // index of the active profile before
-        std::size_t removed; // index of the profile deleted
+        std::size_t active;   // index of the active profile before
+        std::size_t removed;  // index of the profile deleted
         std::size_t expected; // index (before the deletion) of the active profile after
     };
     const Case cases[] = {
