@@ -279,5 +279,38 @@
         <source>key.forwarddelete</source>
         <translation>Entf</translation>
     </message>
+    <!-- The window on small screens, failed saves, help without a browser, deleting profiles, the recorder from the keyboard. -->
+    <message>
+        <source>error.save</source>
+        <translation>Die Einstellungen konnten nicht in %1 gespeichert werden. Die Änderung bleibt wirksam und wird mit der nächsten gelungenen gespeichert.</translation>
+    </message>
+    <message>
+        <source>settings.saved</source>
+        <translation>Einstellungen gespeichert.</translation>
+    </message>
+    <message>
+        <source>profile.delete</source>
+        <translation>Profil löschen</translation>
+    </message>
+    <message>
+        <source>profile.delete.confirm</source>
+        <translation>Das Profil „%1“ löschen? Seine Aktionen und aufgenommenen Tastenkürzel gehen verloren.</translation>
+    </message>
+    <message>
+        <source>profile.delete.button</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>profile.copy</source>
+        <translation>%1 %2</translation>
+    </message>
+    <message>
+        <source>help.title</source>
+        <translation>Quillbrook-Hilfe</translation>
+    </message>
+    <message>
+        <source>record.keyboard</source>
+        <translation>Sobald ein Kürzel angezeigt wird, speichert es die Eingabetaste, Esc bricht ab. Zum erneuten Aufnehmen das Feld anklicken oder mit Tab dorthin zurückkehren.</translation>
+    </message>
 </context>
 </TS>

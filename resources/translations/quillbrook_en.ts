@@ -279,5 +279,38 @@
         <source>key.forwarddelete</source>
         <translation>Delete</translation>
     </message>
+    <!-- The window on small screens, failed saves, help without a browser, deleting profiles, the recorder from the keyboard. -->
+    <message>
+        <source>error.save</source>
+        <translation>Could not save the settings to %1. The change stays in effect and is saved with the next one that succeeds.</translation>
+    </message>
+    <message>
+        <source>settings.saved</source>
+        <translation>Settings saved.</translation>
+    </message>
+    <message>
+        <source>profile.delete</source>
+        <translation>Delete profile</translation>
+    </message>
+    <message>
+        <source>profile.delete.confirm</source>
+        <translation>Delete the profile “%1”? Its actions and recorded shortcuts are lost.</translation>
+    </message>
+    <message>
+        <source>profile.delete.button</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>profile.copy</source>
+        <translation>%1 %2</translation>
+    </message>
+    <message>
+        <source>help.title</source>
+        <translation>Quillbrook help</translation>
+    </message>
+    <message>
+        <source>record.keyboard</source>
+        <translation>Once a shortcut is shown, Return saves it and Escape cancels. To record again, click the field or go back to it with Tab.</translation>
+    </message>
 </context>
 </TS>

@@ -279,5 +279,38 @@
         <source>key.forwarddelete</source>
         <translation>Supr</translation>
     </message>
+    <!-- The window on small screens, failed saves, help without a browser, deleting profiles, the recorder from the keyboard. -->
+    <message>
+        <source>error.save</source>
+        <translation>No se pudo guardar la configuración en %1. El cambio sigue vigente y se guardará con el próximo que se pueda escribir.</translation>
+    </message>
+    <message>
+        <source>settings.saved</source>
+        <translation>Configuración guardada.</translation>
+    </message>
+    <message>
+        <source>profile.delete</source>
+        <translation>Eliminar perfil</translation>
+    </message>
+    <message>
+        <source>profile.delete.confirm</source>
+        <translation>¿Eliminar el perfil «%1»? Se perderán sus acciones y atajos grabados.</translation>
+    </message>
+    <message>
+        <source>profile.delete.button</source>
+        <translation>Eliminar</translation>
+    </message>
+    <message>
+        <source>profile.copy</source>
+        <translation>%1 %2</translation>
+    </message>
+    <message>
+        <source>help.title</source>
+        <translation>Ayuda de Quillbrook</translation>
+    </message>
+    <message>
+        <source>record.keyboard</source>
+        <translation>Con el atajo a la vista, Intro lo guarda y Esc cancela. Para grabar otra vez, haga clic en el campo o vuelva a él con Tab.</translation>
+    </message>
 </context>
 </TS>

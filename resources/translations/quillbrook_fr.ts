@@ -279,5 +279,38 @@
         <source>key.forwarddelete</source>
         <translation>Suppr</translation>
     </message>
+    <!-- The window on small screens, failed saves, help without a browser, deleting profiles, the recorder from the keyboard. -->
+    <message>
+        <source>error.save</source>
+        <translation>Impossible d’enregistrer les réglages dans %1. La modification reste en vigueur et sera enregistrée avec la prochaine qui réussit.</translation>
+    </message>
+    <message>
+        <source>settings.saved</source>
+        <translation>Réglages enregistrés.</translation>
+    </message>
+    <message>
+        <source>profile.delete</source>
+        <translation>Supprimer le profil</translation>
+    </message>
+    <message>
+        <source>profile.delete.confirm</source>
+        <translation>Supprimer le profil « %1 » ? Ses actions et raccourcis enregistrés seront perdus.</translation>
+    </message>
+    <message>
+        <source>profile.delete.button</source>
+        <translation>Supprimer</translation>
+    </message>
+    <message>
+        <source>profile.copy</source>
+        <translation>%1 %2</translation>
+    </message>
+    <message>
+        <source>help.title</source>
+        <translation>Aide de Quillbrook</translation>
+    </message>
+    <message>
+        <source>record.keyboard</source>
+        <translation>Une fois le raccourci affiché, Entrée l’enregistre et Échap annule. Pour enregistrer à nouveau, cliquez dans le champ ou revenez-y avec Tab.</translation>
+    </message>
 </context>
 </TS>

@@ -279,5 +279,38 @@
         <source>key.forwarddelete</source>
         <translation>Delete</translation>
     </message>
+    <!-- The window on small screens, failed saves, help without a browser, deleting profiles, the recorder from the keyboard. -->
+    <message>
+        <source>error.save</source>
+        <translation>Não foi possível salvar as configurações em %1. A alteração continua valendo e será salva com a próxima que der certo.</translation>
+    </message>
+    <message>
+        <source>settings.saved</source>
+        <translation>Configurações salvas.</translation>
+    </message>
+    <message>
+        <source>profile.delete</source>
+        <translation>Excluir perfil</translation>
+    </message>
+    <message>
+        <source>profile.delete.confirm</source>
+        <translation>Excluir o perfil “%1”? Suas ações e atalhos gravados serão perdidos.</translation>
+    </message>
+    <message>
+        <source>profile.delete.button</source>
+        <translation>Excluir</translation>
+    </message>
+    <message>
+        <source>profile.copy</source>
+        <translation>%1 %2</translation>
+    </message>
+    <message>
+        <source>help.title</source>
+        <translation>Ajuda do Quillbrook</translation>
+    </message>
+    <message>
+        <source>record.keyboard</source>
+        <translation>Com o atalho exibido, Enter o salva e Esc cancela. Para gravar de novo, clique no campo ou volte a ele com Tab.</translation>
+    </message>
 </context>
 </TS>
