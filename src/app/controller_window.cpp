@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The settings window: built once at start-up, shown again from the menus, and its profile
 // panel kept in line with the store.
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,6 +12,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -18,6 +21,7 @@
 #include "gesture_slot.h"
 #include "localization.h"
 #include "profile.h"
+#include "window_fit.h"
 #include "window_parts.h"
 
 namespace qb {
@@ -37,6 +41,13 @@ constexpr int recordButtonWidth = 215;
 constexpr int sectionCount = 2;
 constexpr int fingersPerSection = 4;
 
+// The height a wrapping label of `font` needs for two lines.
+int twoLineHeight(const QFont& font) {
+    QLabel probe(QStringLiteral("M\nM"));
+    probe.setFont(font);
+    return probe.sizeHint().height();
+}
+
 // A button title shows "&" as a mnemonic marker unless it is doubled.
 QString literalButtonText(const QString& text) {
     QString escaped = text;
@@ -48,8 +59,9 @@ QWidget* headerRow() {
     QHBoxLayout* layout = row(12);
     header->setLayout(layout);
     auto* icon = new QLabel();
-    icon->setFixedSize(iconSize, iconSize);
-    icon->setPixmap(QApplication::windowIcon().pixmap(iconSize, iconSize));
+    const int side = scaled(iconSize);
+    icon->setFixedSize(side, side);
+    icon->setPixmap(QApplication::windowIcon().pixmap(side, side));
     icon->setScaledContents(true);
     layout->addWidget(icon);
     layout->addWidget(singleLineLabel(L("hero"), windowFont(26, QFont::Bold)));
@@ -66,16 +78,19 @@ void Controller::buildWindow() {
     auto* frame = new QVBoxLayout(window.get());
     frame->setContentsMargins(0, 0, 0, 0);
     frame->setSpacing(0);
-    // The menu bar sits above the content, which alone keeps the fixed size.
-    frame->setSizeConstraint(QLayout::SetFixedSize);
+    // The menu bar sits above the content, outside the scrolling part, so it stays in reach.
     if (applicationMenu_ != nullptr) {
         frame->setMenuBar(applicationMenu_);
     }
+    auto* scroller = new QScrollArea();
+    scroller->setObjectName(QStringLiteral("scroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(false);
+    scroller->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    frame->addWidget(scroller);
     auto* content = new QWidget();
     content->setObjectName(QStringLiteral("content"));
-    content->setFixedSize(contentWidth, contentHeight);
-    content->setFont(windowFont(13));
-    frame->addWidget(content);
+    content->setFont(windowFont(designTextSize));
 
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(sideMargin, topMargin, sideMargin, 0);
@@ -89,15 +104,18 @@ void Controller::buildWindow() {
     // 1. Header.
     column->addWidget(headerRow(), 0, Qt::AlignLeft);
     // 2. Introduction.
-    QLabel* intro = wrappingLabel(L("intro"), windowFont(13));
+    QLabel* intro = wrappingLabel(L("intro"), windowFont(designTextSize));
     makeSecondary(intro);
     column->addWidget(intro);
     // 3 and 4. Status and permission lines.
-    status->setFont(windowFont(13, QFont::DemiBold));
+    status->setFont(windowFont(designTextSize, QFont::DemiBold));
     status->setTextFormat(Qt::PlainText);
     // Error texts that explain what to do run longer than the column in some languages; the
-    // line wraps rather than cutting them off (the column has room for a second line).
+    // line wraps rather than cutting them off. It always keeps the room of two lines, so that
+    // no row below it moves when its text changes.
     status->setWordWrap(true);
+    status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    status->setFixedHeight(twoLineHeight(status->font()));
     column->addWidget(status);
     permission->setFont(windowFont(12));
     permission->setTextFormat(Qt::PlainText);
@@ -119,9 +137,9 @@ void Controller::buildWindow() {
     // 6. Profile row.
     {
         QHBoxLayout* profileRow = row(8);
-        profileRow->addWidget(singleLineLabel(L("profile.label"), windowFont(13)));
+        profileRow->addWidget(singleLineLabel(L("profile.label"), windowFont(designTextSize)));
         profileMenu = new QComboBox();
-        profileMenu->setFixedWidth(profileMenuWidth);
+        profileMenu->setFixedWidth(scaled(profileMenuWidth));
         connect(profileMenu, &QComboBox::activated, this, &Controller::selectProfile);
         profileRow->addWidget(profileMenu);
         QPushButton* newButton = pushButton(L("profile.new"));
@@ -153,19 +171,19 @@ void Controller::buildWindow() {
             QHBoxLayout* slotRow = row(18);
             QLabel* fingerLabel = singleLineLabel(
                 fingers == 1 ? L("finger.one") : L("finger.many", std::int64_t{fingers}),
-                windowFont(13));
-            fingerLabel->setFixedWidth(fingerLabelWidth);
+                windowFont(designTextSize));
+            fingerLabel->setFixedWidth(scaled(fingerLabelWidth));
             slotRow->addWidget(fingerLabel);
 
             auto* popup = new QComboBox();
-            popup->setFixedWidth(actionMenuWidth);
+            popup->setFixedWidth(scaled(actionMenuWidth));
             popup->addItems(choices());
             popup->setProperty("tag", slot);
             connect(popup, &QComboBox::activated, this, [this, popup] { changed(popup); });
             slotRow->addWidget(popup);
 
             QPushButton* record = pushButton(L("record.button"));
-            record->setFixedWidth(recordButtonWidth);
+            record->setFixedWidth(scaled(recordButtonWidth));
             record->setProperty("tag", slot);
             connect(record, &QPushButton::clicked, this,
                     [this, record] { recordShortcut(record); });
@@ -197,12 +215,19 @@ void Controller::buildWindow() {
     // The column is pinned at the top only.
     column->addStretch(1);
 
-    window->adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frameRect = window->frameGeometry();
-        frameRect.moveCenter(screen->availableGeometry().center());
-        window->move(frameRect.topLeft());
-    }
+    // The design's size, or what larger text needs: the column's width grows with the text,
+    // its height with what the rows then take.
+    const int width = std::max(contentWidth, scaled(contentWidth));
+    column->activate();
+    const int needed = column->hasHeightForWidth() ? column->totalHeightForWidth(width)
+                                                   : column->totalMinimumSize().height();
+    content->setFixedSize(width, std::max(contentHeight, needed));
+    scroller->setWidget(content);
+
+    const int menuHeight = applicationMenu_ != nullptr ? applicationMenu_->sizeHint().height() : 0;
+    // Placed inside the screen's available area now and whenever it is shown again.
+    new WindowFitter(window.get(), scroller,
+                     QSize(content->width(), content->height() + menuHeight));
 }
 
 void Controller::show() {

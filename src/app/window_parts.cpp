@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "window_parts.h"
 
+#include <cmath>
+
+#include <QApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
@@ -9,12 +13,28 @@
 
 namespace qb {
 
-QFont windowFont(int pixelSize, QFont::Weight weight, bool monospaced) {
-    QFont font = QFontDatabase::systemFont(monospaced ? QFontDatabase::FixedFont
-                                                      : QFontDatabase::GeneralFont);
-    font.setPixelSize(pixelSize);
+QFont windowFont(int designSize, QFont::Weight weight, bool monospaced) {
+    const QFont base = QApplication::font();
+    QFont font = monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : base;
+    const double factor = static_cast<double>(designSize) / designTextSize;
+    // Points where the desktop gives points, so the screen's DPI (and with it a large-text
+    // setting that raises it) still applies.
+    if (base.pointSizeF() > 0) {
+        font.setPointSizeF(base.pointSizeF() * factor);
+    } else {
+        font.setPixelSize(std::max(1, static_cast<int>(std::lround(base.pixelSize() * factor))));
+    }
     font.setWeight(weight);
     return font;
+}
+
+double textScale() {
+    const int pixels = QFontInfo(QApplication::font()).pixelSize();
+    return std::max(1.0, static_cast<double>(pixels) / designTextSize);
+}
+
+int scaled(int designLength) {
+    return static_cast<int>(std::lround(designLength * textScale()));
 }
 
 QLabel* singleLineLabel(const QString& text, const QFont& font) {

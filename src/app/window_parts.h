@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Small builders for the settings window's controls, so the window reads as a list of rows.
-// Sizes are pixels: the window's fixed 790-pixel layout was drawn for these text sizes.
+// The window was drawn for body text of 13 pixels: sizes are given in that design and follow
+// the application font (the desktop's font size and large-text setting) from there.
 #pragma once
 
 #include <QFont>
@@ -14,8 +15,17 @@ class QWidget;
 
 namespace qb {
 
-// The system font at a pixel size and weight; `monospaced` for the fixed-pitch system font.
-QFont windowFont(int pixelSize, QFont::Weight weight = QFont::Normal, bool monospaced = false);
+// The body text size of the window's design, in pixels.
+inline constexpr int designTextSize = 13;
+
+// The application font scaled from the design's body size to `designSize` (26 is twice the
+// body text), with that weight; `monospaced` for the fixed-pitch system font at the same size.
+QFont windowFont(int designSize, QFont::Weight weight = QFont::Normal, bool monospaced = false);
+// How much larger than the design's body text the application font is; never below 1, so the
+// design's widths are the least the controls get.
+double textScale();
+// A design length in pixels at the current text scale.
+int scaled(int designLength);
 // A one-line label.
 QLabel* singleLineLabel(const QString& text, const QFont& font);
 // A label that wraps to the column's width.

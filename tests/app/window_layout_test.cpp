@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The settings window in one shipped language (chosen by the environment, as for a user):
-// every label, button and popup shows its whole text, the column fits the fixed window, and a
-// screenshot goes to the build tree.
+// The settings window in one shipped language (chosen by the environment, as for a user), at
+// the scale and font size the environment gives (QT_SCALE_FACTOR; QB_TEST_FONT_SCALE makes the
+// application font that much larger, as a desktop's large-text setting does): every label,
+// button and popup shows its whole text, the column fits the window's content, no row moves
+// when the status line changes, and a screenshot goes to the build tree.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -30,6 +33,7 @@ QString describe(const QWidget* widget, const QString& text) {
 
 // Every text of the window that does not fit, as a readable list.
 QStringList cutOffTexts(QWidget* content) {
+    const int rightEdge = content->width() - sideMargin;
     QStringList problems;
     for (QLabel* label : content->findChildren<QLabel*>()) {
         if (!label->isVisibleTo(content) || label->text().isEmpty() || !label->pixmap().isNull()) {
@@ -67,16 +71,55 @@ QStringList cutOffTexts(QWidget* content) {
             continue;
         }
         const QRect place(widget->mapTo(content, QPoint(0, 0)), widget->size());
-        if (place.right() >= contentWidth - sideMargin + 1) {
+        if (place.right() >= rightEdge + 1) {
             problems << describe(widget, widget->objectName()) +
                             QStringLiteral(": past the right margin");
         }
-        if (place.bottom() >= contentHeight) {
+        if (place.bottom() >= content->height()) {
             problems << describe(widget, widget->objectName()) +
                             QStringLiteral(": below the window");
         }
     }
     return problems;
+}
+
+// Where every widget of the content is, by its place in the widget tree.
+QList<QRect> placesOf(QWidget* content) {
+    QList<QRect> places;
+    for (QWidget* widget : content->findChildren<QWidget*>()) {
+        places << QRect(widget->mapTo(content, QPoint(0, 0)), widget->size());
+    }
+    return places;
+}
+
+// Every message the status line can carry.
+QStringList statusMessages() {
+    QStringList messages;
+    for (const char* key : {"sensor.not_started", "sensor.unavailable", "sensor.incompatible",
+                            "sensor.missing", "sensor.blocked", "sensor.connected", "error.enable",
+                            "error.paused", "shortcut.missing", "settings.saved"}) {
+        messages << qb::L(key, 13);
+    }
+    messages << qb::L("error.save",
+                      QStringLiteral("/home/someone/.config/Quillbrook/Quillbrook.conf"));
+    messages << qb::L("error.action", qb::choices().at(13), 3);
+    return messages;
+}
+
+// The variant this run tests, for the screenshot's name.
+QString variant() {
+    QString name = qb::localizationName();
+    if (!qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR")) {
+        name += QStringLiteral("-scale") + qEnvironmentVariable("QT_SCALE_FACTOR");
+    }
+    if (!qEnvironmentVariableIsEmpty("QB_TEST_FONT_SCALE")) {
+        name += QStringLiteral("-font") + qEnvironmentVariable("QB_TEST_FONT_SCALE");
+    }
+    return name;
+}
+
+bool defaultTextSize() {
+    return qEnvironmentVariableIsEmpty("QB_TEST_FONT_SCALE");
 }
 
 } // namespace
@@ -85,9 +128,21 @@ class WindowLayoutTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void languageIsTheOneAskedFor();
     void everyTextFits();
+    void noRowMovesWhenTheStatusChanges();
 };
+
+void WindowLayoutTest::initTestCase() {
+    bool ok = false;
+    const double factor = qEnvironmentVariable("QB_TEST_FONT_SCALE").toDouble(&ok);
+    if (ok && factor > 0) {
+        QFont font = QApplication::font();
+        font.setPointSizeF(font.pointSizeF() * factor);
+        QApplication::setFont(font);
+    }
+}
 
 void WindowLayoutTest::languageIsTheOneAskedFor() {
     QCOMPARE(qb::localizationName(), qEnvironmentVariable("QB_EXPECT_LANGUAGE"));
@@ -102,18 +157,17 @@ void WindowLayoutTest::everyTextFits() {
 
     // The longest texts the lines carry in use.
     f.view().permission()->setText(qb::L("permissions", qb::L("pending"), qb::L("pending")));
-    f.view().live()->setText(
-        qb::L("live", 4, qb::L("gesture.click", 4), QStringLiteral("· ⌃⌥⇧⌘K")));
+    f.view().live()->setText(qb::L("live", 4, qb::L("gesture.click", 4), QStringLiteral("· ⌃⌥⇧⌘K")));
+    // The design's content size at the default text size; larger text may only grow it.
+    if (defaultTextSize()) {
+        QCOMPARE(content->size(), QSize(contentWidth, contentHeight));
+    } else {
+        QVERIFY(content->width() > contentWidth);
+        QVERIFY(content->height() >= contentHeight);
+    }
     // Every message the status line can carry, each with the whole window laid out again.
     QStringList problems;
-    QStringList messages;
-    for (const char* key : {"sensor.not_started", "sensor.unavailable", "sensor.incompatible",
-                            "sensor.missing", "sensor.blocked", "sensor.connected", "error.enable",
-                            "error.paused", "shortcut.missing"}) {
-        messages << qb::L(key, 13);
-    }
-    messages << qb::L("error.action", qb::choices().at(13), 3);
-    for (const QString& message : messages) {
+    for (const QString& message : statusMessages()) {
         f.view().status()->setText(message);
         window->adjustSize();
         QApplication::processEvents();
@@ -123,11 +177,28 @@ void WindowLayoutTest::everyTextFits() {
             }
         }
     }
-    const QString language = qb::localizationName();
     const QString shot = QDir(QStringLiteral(QB_SCREENSHOT_DIR))
-                             .filePath(QStringLiteral("settings-%1.png").arg(language));
+                             .filePath(QStringLiteral("settings-%1.png").arg(variant()));
     QVERIFY(window->grab().save(shot));
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("\n"))));
+}
+
+void WindowLayoutTest::noRowMovesWhenTheStatusChanges() {
+    ControllerFixture f(false);
+    QVERIFY(f.c().applicationDidFinishLaunching());
+    QWidget* window = f.view().window();
+    auto* content = window->findChild<QWidget*>(QStringLiteral("content"));
+    QVERIFY(content != nullptr);
+    f.view().status()->clear();
+    QApplication::processEvents();
+    const QList<QRect> before = placesOf(content);
+    const QSize windowSize = window->size();
+    for (const QString& message : statusMessages()) {
+        f.view().status()->setText(message);
+        QApplication::processEvents();
+        QVERIFY2(placesOf(content) == before, qPrintable(QStringLiteral("moved by: ") + message));
+        QCOMPARE(window->size(), windowSize);
+    }
 }
 
 QB_QT_TEST_MAIN(WindowLayoutTest)
