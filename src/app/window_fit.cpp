@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <QWidget>
@@ -46,9 +47,9 @@ WindowFit fitWindow(QSize natural, QSize wanted, QMargins frame, QRect available
 
     const QSize outer(client.width() + frame.left() + frame.right(),
                       client.height() + frame.top() + frame.bottom());
-    QPoint place = framePos.value_or(
-        QPoint(available.x() + (available.width() - outer.width()) / 2,
-               available.y() + (available.height() - outer.height()) / 2));
+    QPoint place =
+        framePos.value_or(QPoint(available.x() + (available.width() - outer.width()) / 2,
+                                 available.y() + (available.height() - outer.height()) / 2));
     place.setX(clampStart(place.x(), outer.width(), available.x(), available.width()));
     place.setY(clampStart(place.y(), outer.height(), available.y(), available.height()));
     return WindowFit{client, place, client != natural};
@@ -75,7 +76,13 @@ void WindowFitter::fit(QSize wanted, std::optional<QPoint> framePos) {
     if (frame.isNull() && !window_->isVisible()) {
         frame = expectedFrame;
     }
-    const int extent = scroller_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    // The room a scroll bar takes beside the content, as the scroll area lays it out.
+    int extent = scroller_->verticalScrollBar()->sizeHint().width();
+    if (scroller_->style()->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr,
+                                      scroller_) != 0) {
+        extent += scroller_->style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr,
+                                                  scroller_);
+    }
     const WindowFit placement =
         fitWindow(natural_, wanted, frame, screen->availableGeometry(), extent, framePos);
     if (placement.shrunk) {

@@ -45,8 +45,8 @@ void WindowFitTest::fitRules_data() {
     const QSize window(790, 845);
     const QMargins frame(4, 30, 4, 4);
     QTest::newRow("fits: whole and centred")
-        << window << window << frame << QRect(0, 0, 1920, 1200) << std::optional<QPoint>()
-        << window << QPoint(561, 160) << false;
+        << window << window << frame << QRect(0, 0, 1920, 1200) << std::optional<QPoint>() << window
+        << QPoint(561, 160) << false;
     QTest::newRow("768 px with a panel: height cut, room for the scroll bar")
         << window << window << frame << QRect(0, 32, 1366, 736) << std::optional<QPoint>()
         << QSize(805, 702) << QPoint(276, 32) << true;
@@ -107,14 +107,16 @@ void WindowFitTest::insideTheAvailableArea() {
     QVERIFY(scroller != nullptr);
     const bool fits = window->height() >= 820 + window->findChild<QMenuBar*>()->height();
     QCOMPARE(scroller->verticalScrollBar()->isVisible(), !fits);
+    // Only the height is short on these screens: the width leaves room for the scroll bar.
+    QVERIFY(!scroller->horizontalScrollBar()->isVisible() ||
+            window->width() < 790 + scroller->verticalScrollBar()->width());
     QCOMPARE(window->minimumSize() == window->maximumSize(), fits);
 
-    const QString shot =
-        QDir(QStringLiteral(QB_SCREENSHOT_DIR))
-            .filePath(QStringLiteral("window-%1x%2-%3.png")
-                          .arg(window->screen()->geometry().width())
-                          .arg(window->screen()->geometry().height())
-                          .arg(qb::localizationName()));
+    const QString shot = QDir(QStringLiteral(QB_SCREENSHOT_DIR))
+                             .filePath(QStringLiteral("window-%1x%2-%3.png")
+                                           .arg(window->screen()->geometry().width())
+                                           .arg(window->screen()->geometry().height())
+                                           .arg(qb::localizationName()));
     QVERIFY(window->grab().save(shot));
 }
 
@@ -146,9 +148,10 @@ void WindowFitTest::everyControlCanBeReached() {
         const QPoint middle = control->mapTo(window, control->rect().center());
         QWidget* hit = window->childAt(middle);
         const bool reached = hit == control || (hit != nullptr && control->isAncestorOf(hit));
-        QVERIFY2(reached, qPrintable(QStringLiteral("cannot click %1 \"%2\"")
-                                         .arg(QString::fromLatin1(control->metaObject()->className()),
-                                              control->property("text").toString())));
+        QVERIFY2(reached,
+                 qPrintable(QStringLiteral("cannot click %1 \"%2\"")
+                                .arg(QString::fromLatin1(control->metaObject()->className()),
+                                     control->property("text").toString())));
         QVERIFY(available.contains(window->mapToGlobal(middle)));
     }
 }
