@@ -2,7 +2,6 @@
 #include "shortcut_recorder.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,6 +11,7 @@
 #include "key_capture.h"
 #include "localization.h"
 #include "shortcut_label.h"
+#include "window_parts.h"
 
 namespace qb {
 
@@ -29,24 +29,31 @@ ShortcutRecorder::ShortcutRecorder(QWidget* parent) : QDialog(parent) {
     help->setWordWrap(true);
     column->addWidget(help);
 
+    // The field records: while it has the focus every key is a shortcut to capture, Return,
+    // Escape, Space and Tab included. It is where the focus starts, and a click on it (or Tab)
+    // brings the focus back to record again.
     field_ = new QLabel(L("record.wait"));
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(22);
-    mono.setWeight(QFont::Medium);
-    field_->setFont(mono);
-    field_->setFixedSize(380, 36);
+    field_->setObjectName(QStringLiteral("shortcutField"));
+    field_->setFont(windowFont(22, QFont::Medium, true));
+    field_->setMinimumSize(scaled(380), scaled(36));
     field_->setTextInteractionFlags(Qt::NoTextInteraction);
+    field_->setFocusPolicy(Qt::StrongFocus);
+    field_->setAccessibleName(L("record.title"));
+    field_->setFrameShape(QFrame::StyledPanel);
+    // The focus shows as the palette's highlight around the field.
+    field_->setStyleSheet(QStringLiteral("QLabel#shortcutField { border: 2px solid transparent; "
+                                         "padding: 2px; } QLabel#shortcutField:focus { "
+                                         "border-color: palette(highlight); }"));
     column->addWidget(field_);
+    auto* keys = new QLabel(L("record.keyboard"));
+    keys->setWordWrap(true);
+    column->addWidget(keys);
 
-    // Neither button answers a key: Return, Escape and Space are shortcuts to record here.
+    // Once a shortcut is captured the focus moves to Save: then Return or Space saves, Escape
+    // cancels and Tab moves between the buttons and the field, as in any dialog.
     save_ = new QPushButton(L("profile.save"));
     save_->setEnabled(false);
-    save_->setAutoDefault(false);
-    save_->setDefault(false);
-    save_->setFocusPolicy(Qt::NoFocus);
     cancel_ = new QPushButton(L("cancel"));
-    cancel_->setAutoDefault(false);
-    cancel_->setFocusPolicy(Qt::NoFocus);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
     buttons->addWidget(cancel_);
@@ -54,6 +61,9 @@ ShortcutRecorder::ShortcutRecorder(QWidget* parent) : QDialog(parent) {
     column->addLayout(buttons);
     connect(save_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    setTabOrder(field_, cancel_);
+    setTabOrder(cancel_, save_);
+    field_->setFocus();
 
     // Key presses reach whichever widget has the focus; the application-wide filter sees them
     // first and keeps those addressed to this dialog's window.
@@ -74,6 +84,9 @@ bool ShortcutRecorder::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     auto* key = static_cast<QKeyEvent*>(event);
+    if (operatesFocusedButton(*key)) {
+        return false;
+    }
     if (type == QEvent::ShortcutOverride) {
         // Claim every key that would be captured, so that no menu shortcut fires instead.
         if (!key->isAutoRepeat() && captureKey(*key)) {
@@ -82,6 +95,27 @@ bool ShortcutRecorder::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     return capture(*key);
+}
+
+bool ShortcutRecorder::operatesFocusedButton(const QKeyEvent& event) const {
+    const QWidget* focus = focusWidget();
+    if (focus != save_ && focus != cancel_) {
+        return false;
+    }
+    const Qt::KeyboardModifiers held = event.modifiers() & ~Qt::KeypadModifier;
+    switch (event.key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Select:
+    case Qt::Key_Escape:
+        return held == Qt::NoModifier;
+    case Qt::Key_Backtab:
+        return held == Qt::NoModifier || held == Qt::ShiftModifier;
+    default:
+        return false;
+    }
 }
 
 bool ShortcutRecorder::capture(const QKeyEvent& event) {
@@ -104,6 +138,7 @@ bool ShortcutRecorder::capture(const QKeyEvent& event) {
     captured_ = SavedShortcut(key->keyCode, key->flags, label);
     field_->setText(QString::fromStdString(label));
     save_->setEnabled(true);
+    save_->setFocus(Qt::OtherFocusReason);
     return true;
 }
 

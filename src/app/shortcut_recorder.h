@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The modal dialog that records one keyboard shortcut: it captures the key presses addressed
-// to itself, shows the label of the last one, and offers it for saving.
+// to itself, shows the label of the last one, and offers it for saving. It works from the
+// keyboard alone: keys are recorded while the shortcut field has the focus (where it starts);
+// a capture moves the focus to Save, where Return saves and Escape cancels.
 #pragma once
 
 #include <optional>
@@ -31,6 +33,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Whether the key works the Save or Cancel button that has the focus (Tab, Shift+Tab,
+    // Return, Enter, Space, Escape without other modifiers) instead of being recorded.
+    [[nodiscard]] bool operatesFocusedButton(const QKeyEvent& event) const;
     // True when the key press was consumed (captured or swallowed).
     bool capture(const QKeyEvent& event);
 

@@ -59,6 +59,8 @@ private slots:
     void recorderStoresTheLastKeyPressed();
     void recorderIgnoresKeysOfOtherWindows();
     void recorderCancelLeavesTheProfileAndRedraws();
+    void recorderWorksFromTheKeyboardAlone_data();
+    void recorderWorksFromTheKeyboardAlone();
     void recordingLastsExactlyAsLongAsTheDialog();
     void customActionWithoutShortcutOpensTheRecorder();
     void customActionWithShortcutNeedsNoRecorder();
@@ -225,6 +227,102 @@ void DialogsTest::recorderCancelLeavesTheProfileAndRedraws() {
     QVERIFY(!stored.has_value());
     QCOMPARE(f.c().profiles().current().actions.at(6), qb::action::copy);
     QCOMPARE(f.view().actionMenus().at(6)->currentIndex(), int(qb::action::copy));
+}
+
+namespace {
+
+// A key as a keyboard gives it to whichever widget of the dialog has the focus.
+void type(qb::ShortcutRecorder& dialog, int evdevKey, int qtKey,
+          Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
+    QWidget* focus = dialog.focusWidget();
+    QKeyEvent down(QEvent::KeyPress, qtKey, modifiers, static_cast<quint32>(evdevKey) + xkbOffset,
+                   0, 0, text);
+    QApplication::sendEvent(focus != nullptr ? focus : &dialog, &down);
+    focus = dialog.focusWidget();
+    QKeyEvent up(QEvent::KeyRelease, qtKey, modifiers, static_cast<quint32>(evdevKey) + xkbOffset,
+                 0, 0, text);
+    QApplication::sendEvent(focus != nullptr ? focus : &dialog, &up);
+}
+
+} // namespace
+
+void DialogsTest::recorderWorksFromTheKeyboardAlone_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("stored"); // empty: cancelled, nothing stored
+    // r: Return, s: Space, e: Escape, t: Tab, T: Shift+Tab, b: ⌘B, a: A
+    QTest::newRow("⌘B, then Return saves") << "br"
+                                           << "⌘B";
+    QTest::newRow("⌘B, then Space saves") << "bs"
+                                          << "⌘B";
+    QTest::newRow("⌘B, then Escape cancels") << "be"
+                                             << "";
+    QTest::newRow("Escape is recorded, the second one cancels") << "ee"
+                                                                << "";
+    QTest::newRow("Escape is recorded and saved") << "er" << qb::L("key.escape");
+    QTest::newRow("Return is recorded and saved") << "rr" << qb::L("key.return");
+    QTest::newRow("Tab back to the field records again") << "btar"
+                                                         << "A";
+    QTest::newRow("Tab in the field is recorded") << "btts" << qb::L("key.tab");
+    QTest::newRow("Shift+Tab to Cancel, Return cancels") << "bTr"
+                                                         << "";
+    QTest::newRow("another letter on Save replaces the capture") << "bar"
+                                                                 << "A";
+}
+
+void DialogsTest::recorderWorksFromTheKeyboardAlone() {
+    QFETCH(QString, keys);
+    QFETCH(QString, stored);
+    ControllerFixture f;
+    bool startsInTheField = false;
+    bool buttonsTakeFocus = false;
+    const auto shortcut = record(f, [&](qb::ShortcutRecorder& dialog) {
+        startsInTheField = dialog.focusWidget() == dialog.shortcutField();
+        buttonsTakeFocus = dialog.saveButton()->focusPolicy() != Qt::NoFocus &&
+                           dialog.cancelButton()->focusPolicy() != Qt::NoFocus;
+        for (const QChar key : keys) {
+            if (!dialog.isVisible()) {
+                break;
+            }
+            switch (key.unicode()) {
+            case 'r':
+                type(dialog, KEY_ENTER, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+                break;
+            case 's':
+                type(dialog, KEY_SPACE, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+                break;
+            case 'e':
+                type(dialog, KEY_ESC, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+                break;
+            case 't':
+                type(dialog, KEY_TAB, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+                break;
+            case 'T':
+                type(dialog, KEY_TAB, Qt::Key_Backtab, Qt::ShiftModifier);
+                break;
+            case 'b':
+                type(dialog, KEY_B, Qt::Key_B, Qt::MetaModifier, QStringLiteral("b"));
+                break;
+            case 'a':
+                type(dialog, KEY_A, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+                break;
+            default:
+                break;
+            }
+        }
+        // A dialog the keys did not close fails the case rather than hanging it.
+        if (dialog.isVisible()) {
+            qWarning("the keys did not close the recorder");
+            dialog.reject();
+        }
+    });
+    QVERIFY(startsInTheField);
+    QVERIFY(buttonsTakeFocus);
+    if (stored.isEmpty()) {
+        QVERIFY(!shortcut.has_value());
+    } else {
+        QVERIFY(shortcut.has_value());
+        QCOMPARE(QString::fromStdString(shortcut->label()), stored);
+    }
 }
 
 void DialogsTest::recordingLastsExactlyAsLongAsTheDialog() {
