@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "desktop.h"
+#include "help_viewer.h"
 #include "permissions.h"
 
 namespace qb {
@@ -171,7 +172,10 @@ bool LinuxPlatform::trayAvailable() {
 }
 
 void LinuxPlatform::openUrl(const QUrl& url) {
-    QDesktopServices::openUrl(url);
+    // Where no browser or help viewer takes the page, the program shows it itself.
+    if (!QDesktopServices::openUrl(url)) {
+        showHelpWindow(url);
+    }
 }
 
 } // namespace qb
