@@ -46,4 +46,21 @@ NamingDialog::NamingDialog(const QString& title, const QString& initialText, QWi
     field_->setFocus();
 }
 
+DeleteProfileDialog::DeleteProfileDialog(const QString& profileName, QWidget* parent)
+    : QMessageBox(parent) {
+    setWindowTitle(L("profile.delete"));
+    setIcon(QMessageBox::Warning);
+    // A name is the user's text, never markup.
+    setTextFormat(Qt::PlainText);
+    setText(L("profile.delete.confirm", profileName));
+    delete_ = addButton(L("profile.delete.button"), QMessageBox::DestructiveRole);
+    keep_ = addButton(L("cancel"), QMessageBox::RejectRole);
+    setDefaultButton(keep_);
+    setEscapeButton(keep_);
+}
+
+bool DeleteProfileDialog::confirmed() const {
+    return clickedButton() == delete_;
+}
+
 } // namespace qb
