@@ -47,7 +47,8 @@ void WindowHelpTest::pageShownAtItsSectionWithoutABrowser() {
     QCOMPARE(qb::helpWindow(), viewer);
     QApplication::processEvents();
     const int later = browser->verticalScrollBar()->value();
-    QVERIFY2(later > first, qPrintable(QStringLiteral("scrolled to %1, then %2").arg(first).arg(later)));
+    QVERIFY2(later > first,
+             qPrintable(QStringLiteral("scrolled to %1, then %2").arg(first).arg(later)));
     QCOMPARE(browser->source().fragment(), QStringLiteral("without-package"));
 
     viewer->close();

@@ -18,7 +18,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
@@ -57,8 +56,7 @@ public:
             argv.push_back(argument.data());
         }
         argv.push_back(nullptr);
-        const int failed =
-            posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        const int failed = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         if (failed != 0) {
             throw std::runtime_error("cannot start " + arguments[0]);
@@ -157,8 +155,8 @@ bool addPanel(xcb_connection_t* c, xcb_ewmh_connection_t& ewmh, int width) {
     const std::uint32_t motifHints[5] = {2, 0, 0, 0, 0};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel, motif, motif, 32, 5, motifHints);
     xcb_ewmh_set_wm_strut_partial(&ewmh, panel,
-                                  xcb_ewmh_wm_strut_partial_t{0, 0, panelHeight, 0, 0, 0, 0, 0,
-                                                              0, static_cast<std::uint32_t>(width - 1),
+                                  xcb_ewmh_wm_strut_partial_t{0, 0, panelHeight, 0, 0, 0, 0, 0, 0,
+                                                              static_cast<std::uint32_t>(width - 1),
                                                               0, 0});
     xcb_ewmh_set_wm_strut(&ewmh, panel, 0, 0, panelHeight, 0);
     xcb_map_window(c, panel);
@@ -194,10 +192,10 @@ std::unique_ptr<Desktop> startDesktop(const std::string& size) {
     if (::pipe2(displayPipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("no pipe");
     }
-    desktop->server = std::make_unique<Child>(
-        std::vector<std::string>{"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
-                                 size + "x24"},
-        displayPipe[1]);
+    desktop->server =
+        std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", "1", "-nolisten",
+                                                         "tcp", "-screen", "0", size + "x24"},
+                                displayPipe[1]);
     ::close(displayPipe[1]);
     const std::string display = ":" + readDisplayNumber(displayPipe[0]);
     ::close(displayPipe[0]);
@@ -274,8 +272,7 @@ void WindowX11Test::framedWindowInsideTheAvailableArea() {
     QVERIFY(available.contains(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size())));
 
     // The window's width leaves room for the scroll bar beside the content.
-    QVERIFY(!scroller->horizontalScrollBar()->isVisible() ||
-            screen->geometry().width() < 900);
+    QVERIFY(!scroller->horizontalScrollBar()->isVisible() || screen->geometry().width() < 900);
     QTest::qWait(500); // the screenshot shows the window as it opened, fully painted
     const QString shot = QDir(QStringLiteral(QB_SCREENSHOT_DIR))
                              .filePath(QStringLiteral("screen-x11-%1x%2-%3.png")
@@ -304,8 +301,8 @@ void WindowX11Test::framedWindowInsideTheAvailableArea() {
 int main(int argc, char** argv) {
     std::unique_ptr<Desktop> desktop;
     try {
-        desktop = startDesktop(qEnvironmentVariable("QB_TEST_SCREEN", QStringLiteral("1366x768"))
-                                   .toStdString());
+        desktop = startDesktop(
+            qEnvironmentVariable("QB_TEST_SCREEN", QStringLiteral("1366x768")).toStdString());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "FAIL: %s\n", error.what());
         return 1;
