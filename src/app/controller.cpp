@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "localization.h"
+#include "settings_store.h"
 #include "single_instance.h"
 #include "sleep_watcher.h"
 
@@ -27,8 +28,11 @@ QPointer<Controller>& controller() {
 
 Controller::Controller(Platform& platform, KeyValueStore& defaults, QString dataDir,
                        QString instanceName)
-    : platform_(platform), defaults_(defaults), dataDir_(std::move(dataDir)),
+    : platform_(platform), defaults_(defaults), writes_(defaults), dataDir_(std::move(dataDir)),
       instanceName_(std::move(instanceName)) {
+    if (const auto* file = dynamic_cast<const SettingsStore*>(&defaults)) {
+        settingsPlace_ = file->path();
+    }
     // The three status lines and the switch exist from the start so that every operation can
     // write them; the window places them when it is built.
     status = new QLabel();
@@ -53,8 +57,7 @@ Controller::~Controller() {
 
 ProfileStore& Controller::profiles() {
     if (!profileStore_) {
-        profileStore_ =
-            std::make_unique<ProfileStore>(defaults_, L("profile.default").toStdString());
+        profileStore_ = std::make_unique<ProfileStore>(writes_, L("profile.default").toStdString());
     }
     return *profileStore_;
 }

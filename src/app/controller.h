@@ -20,6 +20,7 @@
 #include "mouse_grab.h"
 #include "profile_store.h"
 #include "shortcut.h"
+#include "write_watch.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -107,6 +108,7 @@ public:
     void newProfile();
     void renameProfile();
     void duplicateProfile();
+    void deleteProfile();
     void recordShortcut(QAbstractButton* button);
     void beginRecording(int gestureSlot);
 
@@ -159,9 +161,16 @@ private:
 
     void buildApplicationMenu();
     void createStatusItem();
+    // Shows in the status line how the settings writes since the last look went
+    // (controller_window.cpp).
+    void showSaveOutcome();
 
     Platform& platform_;
     KeyValueStore& defaults_;
+    WriteWatch writes_;                   // the profile store writes through it
+    QString settingsPlace_;               // the settings file, as the status line names it
+    bool unsaved_ = false;                // a change is kept in memory that no write has stored yet
+    QPushButton* deleteButton_ = nullptr; // "Delete profile", off while one profile is left
     QString dataDir_;
     QString instanceName_;
     std::unique_ptr<ProfileStore> profileStore_;

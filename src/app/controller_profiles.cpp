@@ -100,8 +100,16 @@ void Controller::nameProfile(int mode) {
     const RecordingScope scope(*this, false);
 
     const NamingMode& chosen = namingModes[mode];
-    const QString initial =
+    QString initial =
         chosen.startsWithName ? QString::fromStdString(profiles().current().name) : QString();
+    if (mode == duplicateMode) {
+        // A copy is offered a name of its own, so the menu never shows the same name twice.
+        QStringList taken;
+        for (const WorkProfile& profile : profiles().profiles()) {
+            taken << QString::fromStdString(profile.name);
+        }
+        initial = distinctProfileName(initial, taken, L("profile.copy"));
+    }
     NamingDialog dialog(L(chosen.titleKey), initial, window.get());
     if (dialog.exec() != QDialog::Accepted) {
         return;
@@ -128,6 +136,29 @@ void Controller::renameProfile() {
 }
 void Controller::duplicateProfile() {
     nameProfile(duplicateMode);
+}
+
+void Controller::deleteProfile() {
+    if (profiles().profiles().size() < 2) {
+        return; // the last profile stays; its button is off
+    }
+    cancelPendingActions();
+    releasePresses();
+    const RecordingScope scope(*this, true);
+
+    const WorkProfile doomed = profiles().current();
+    DeleteProfileDialog dialog(QString::fromStdString(doomed.name), window.get());
+    dialog.exec();
+    if (!dialog.confirmed()) {
+        return;
+    }
+    // As on any change of the active profile: nothing the deleted mapping started runs on.
+    cancelPendingActions();
+    releasePresses();
+    gesture.reset();
+    profiles().remove(doomed.id);
+    lastGesture = QStringLiteral("\u2014");
+    lastAction.clear();
 }
 
 void Controller::recordShortcut(QAbstractButton* button) {

@@ -145,12 +145,16 @@ void Controller::buildWindow() {
         QPushButton* newButton = pushButton(L("profile.new"));
         QPushButton* renameButton = pushButton(L("profile.rename"));
         QPushButton* duplicateButton = pushButton(L("profile.duplicate"));
+        deleteButton_ = pushButton(L("profile.delete"));
+        deleteButton_->setObjectName(QStringLiteral("deleteProfile"));
         connect(newButton, &QPushButton::clicked, this, &Controller::newProfile);
         connect(renameButton, &QPushButton::clicked, this, &Controller::renameProfile);
         connect(duplicateButton, &QPushButton::clicked, this, &Controller::duplicateProfile);
+        connect(deleteButton_, &QPushButton::clicked, this, &Controller::deleteProfile);
         profileRow->addWidget(newButton);
         profileRow->addWidget(renameButton);
         profileRow->addWidget(duplicateButton);
+        profileRow->addWidget(deleteButton_);
         addRow(profileRow);
     }
     // 7. The gestures switch. Only the user's click runs toggle(); the code that switches it
@@ -269,6 +273,29 @@ void Controller::refreshProfileUI() {
         record->setText(shortcut ? literalButtonText(QString::fromStdString(shortcut->label()))
                                  : L("record.button"));
         record->setToolTip(L("record.button"));
+    }
+    if (deleteButton_ != nullptr) {
+        deleteButton_->setEnabled(store.profiles().size() > 1);
+    }
+    showSaveOutcome();
+}
+
+void Controller::showSaveOutcome() {
+    switch (writes_.take()) {
+    case WriteWatch::Outcome::failed:
+        // The change stays in memory; the store writes its whole list again with the next
+        // change, and the message stays until a write gets through.
+        unsaved_ = true;
+        status->setText(L("error.save", settingsPlace_));
+        break;
+    case WriteWatch::Outcome::written:
+        if (unsaved_) {
+            unsaved_ = false;
+            status->setText(L("settings.saved"));
+        }
+        break;
+    case WriteWatch::Outcome::none:
+        break;
     }
 }
 

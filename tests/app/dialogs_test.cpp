@@ -4,10 +4,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "actions.h"
@@ -67,7 +69,10 @@ private slots:
 
     void namingTrimsAndCreates();
     void namingWithNothingButBlanksChangesNothing();
-    void duplicateStartsWithTheActiveName();
+    void duplicateOffersADistinctName();
+    void deleteAsksByNameAndTheNextProfileBecomesActive();
+    void deleteKeptByCancelOrReturn();
+    void lastProfileCannotBeDeleted();
     void renameWithTheSameName();
 };
 
@@ -422,17 +427,129 @@ void DialogsTest::namingWithNothingButBlanksChangesNothing() {
     QVERIFY(!f.view().recording());
 }
 
-void DialogsTest::duplicateStartsWithTheActiveName() {
+void DialogsTest::duplicateOffersADistinctName() {
     ControllerFixture f;
     f.setSlot(5, qb::action::redo);
     const qb::Uuid original = f.c().profiles().activeID();
-    const std::string originalName = f.c().profiles().current().name;
-    const QString initial = name(f, 2, QString(), true);
-    QCOMPARE(initial, QString::fromStdString(originalName));
+    const QString originalName = QString::fromStdString(f.c().profiles().current().name);
+    const QString copyName = qb::L("profile.copy", originalName, 2);
+    QVERIFY(copyName != originalName);
+    QCOMPARE(name(f, 2, QString(), true), copyName);
     QCOMPARE(f.c().profiles().profiles().size(), std::size_t{2});
     QVERIFY(f.c().profiles().activeID() != original);
-    QCOMPARE(f.c().profiles().current().name, originalName);
+    QCOMPARE(QString::fromStdString(f.c().profiles().current().name), copyName);
     QCOMPARE(f.c().profiles().current().actions.at(5), qb::action::redo);
+    // A copy of the copy counts on from the original's name.
+    QCOMPARE(name(f, 2, QString(), true), qb::L("profile.copy", originalName, 3));
+    QStringList names;
+    for (int i = 0; i < f.view().profileMenu()->count(); ++i) {
+        names << f.view().profileMenu()->itemText(i);
+    }
+    QCOMPARE(names, QStringList({originalName, copyName, qb::L("profile.copy", originalName, 3)}));
+}
+
+namespace {
+
+// Answers the delete confirmation with `answer` ("delete", "keep", or "return" for the Return
+// key); returns the question's text, empty when none was asked.
+QString deleteActive(ControllerFixture& f, const QString& answer, bool* recording = nullptr) {
+    QString question;
+    withDialog<qb::DeleteProfileDialog>([&] { f.c().deleteProfile(); },
+                                        [&](qb::DeleteProfileDialog& dialog) {
+                                            question = dialog.text();
+                                            if (recording != nullptr) {
+                                                *recording = f.view().recording();
+                                            }
+                                            if (answer == QStringLiteral("delete")) {
+                                                dialog.deleteButton()->click();
+                                            } else if (answer == QStringLiteral("keep")) {
+                                                dialog.keepButton()->click();
+                                            } else {
+                                                QTest::keyClick(&dialog, Qt::Key_Return);
+                                            }
+                                        });
+    return question;
+}
+
+// The names in a second start's store, read from a copy of the settings file (QSettings
+// would answer for the same path from its cache in this process).
+QStringList storedNames(ControllerFixture& f) {
+    QTemporaryDir elsewhere;
+    const QString copy = elsewhere.filePath(QStringLiteral("copy.conf"));
+    if (!QFile::copy(f.settings->path(), copy)) {
+        return {};
+    }
+    qb::SettingsStore again(copy);
+    const qb::ProfileStore reread(again, "unused");
+    QStringList names;
+    for (const qb::WorkProfile& profile : reread.profiles()) {
+        names << QString::fromStdString(profile.name);
+    }
+    return names;
+}
+
+} // namespace
+
+void DialogsTest::deleteAsksByNameAndTheNextProfileBecomesActive() {
+    ControllerFixture f;
+    qb::ProfileStore& store = f.c().profiles();
+    const std::string first = store.current().name;
+    store.add("Work <b>&amp;</b>", false);
+    const qb::Uuid doomed = store.activeID();
+    store.setAction(qb::action::copy, 4); // its one-finger tap copies
+    store.add("Games", false);
+    const qb::Uuid next = store.activeID();
+    store.select(doomed);
+    f.c().refreshProfileUI();
+
+    // A tap of the doomed profile is on its way when the profile goes.
+    f.switchOn();
+    f.tap(1);
+    const std::int64_t generation = f.view().actionGeneration();
+    bool recording = false;
+    const QString question = deleteActive(f, QStringLiteral("delete"), &recording);
+    QCOMPARE(question, qb::L("profile.delete.confirm", QStringLiteral("Work <b>&amp;</b>")));
+    QVERIFY(recording);
+    QVERIFY(!f.view().recording());
+    f.platform.advance(1);
+    QVERIFY2(f.platform.output.empty(), "the deleted profile's pending tap ran");
+    QVERIFY(f.view().actionGeneration() > generation);
+
+    QVERIFY(store.activeID() == next);
+    QCOMPARE(f.view().profileMenu()->count(), 2);
+    QCOMPARE(f.view().profileMenu()->currentText(), QStringLiteral("Games"));
+    QCOMPARE(f.view().lastGesture(), QStringLiteral("\u2014"));
+    // Stored at once.
+    QCOMPARE(storedNames(f), QStringList({QString::fromStdString(first), "Games"}));
+}
+
+void DialogsTest::deleteKeptByCancelOrReturn() {
+    for (const char* answer : {"keep", "return"}) {
+        ControllerFixture f;
+        f.c().profiles().add("Work", false);
+        f.c().refreshProfileUI();
+        QVERIFY(!deleteActive(f, QString::fromLatin1(answer)).isEmpty());
+        QCOMPARE(f.c().profiles().profiles().size(), std::size_t{2});
+        QCOMPARE(f.view().profileMenu()->currentText(), QStringLiteral("Work"));
+        QCOMPARE(storedNames(f).size(), 2);
+    }
+}
+
+void DialogsTest::lastProfileCannotBeDeleted() {
+    ControllerFixture f;
+    auto* button = f.view().window()->findChild<QPushButton*>(QStringLiteral("deleteProfile"));
+    QVERIFY(button != nullptr);
+    QCOMPARE(button->text(), qb::L("profile.delete"));
+    QVERIFY(!button->isEnabled());
+    QVERIFY(deleteActive(f, QStringLiteral("delete")).isEmpty());
+    QCOMPARE(f.c().profiles().profiles().size(), std::size_t{1});
+
+    f.c().profiles().add("Second", false);
+    f.c().refreshProfileUI();
+    QVERIFY(button->isEnabled());
+    deleteActive(f, QStringLiteral("delete"));
+    QCOMPARE(f.c().profiles().profiles().size(), std::size_t{1});
+    QVERIFY(!button->isEnabled());
 }
 
 void DialogsTest::renameWithTheSameName() {

@@ -16,6 +16,8 @@
 
 #include "controller_fixture.h"
 #include "localization.h"
+#include "modal.h"
+#include "naming_dialog.h"
 #include "qt_test_main.h"
 
 using qb::test::ControllerFixture;
@@ -132,6 +134,7 @@ private slots:
     void languageIsTheOneAskedFor();
     void everyTextFits();
     void noRowMovesWhenTheStatusChanges();
+    void deleteConfirmationShowsItsWholeText();
 };
 
 void WindowLayoutTest::initTestCase() {
@@ -157,7 +160,8 @@ void WindowLayoutTest::everyTextFits() {
 
     // The longest texts the lines carry in use.
     f.view().permission()->setText(qb::L("permissions", qb::L("pending"), qb::L("pending")));
-    f.view().live()->setText(qb::L("live", 4, qb::L("gesture.click", 4), QStringLiteral("· ⌃⌥⇧⌘K")));
+    f.view().live()->setText(
+        qb::L("live", 4, qb::L("gesture.click", 4), QStringLiteral("· ⌃⌥⇧⌘K")));
     // The design's content size at the default text size; larger text may only grow it.
     if (defaultTextSize()) {
         QCOMPARE(content->size(), QSize(contentWidth, contentHeight));
@@ -199,6 +203,39 @@ void WindowLayoutTest::noRowMovesWhenTheStatusChanges() {
         QVERIFY2(placesOf(content) == before, qPrintable(QStringLiteral("moved by: ") + message));
         QCOMPARE(window->size(), windowSize);
     }
+}
+
+void WindowLayoutTest::deleteConfirmationShowsItsWholeText() {
+    ControllerFixture f(false);
+    QVERIFY(f.c().applicationDidFinishLaunching());
+    f.c().profiles().add("Travail du soir", false);
+    f.c().refreshProfileUI();
+    QStringList problems;
+    const bool asked = qb::test::withDialog<qb::DeleteProfileDialog>(
+        [&] { f.c().deleteProfile(); },
+        [&](qb::DeleteProfileDialog& dialog) {
+            QApplication::processEvents();
+            for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+                if (button->isVisible() && button->sizeHint().width() > button->width()) {
+                    problems << describe(button, button->text()) + QStringLiteral(": cut off");
+                }
+            }
+            for (QLabel* label : dialog.findChildren<QLabel*>()) {
+                if (label->isVisible() && label->wordWrap() &&
+                    label->heightForWidth(label->width()) > label->height()) {
+                    problems << describe(label, label->text()) + QStringLiteral(": cut off");
+                }
+            }
+            const QString shot = QDir(QStringLiteral(QB_SCREENSHOT_DIR))
+                                     .filePath(QStringLiteral("delete-%1.png").arg(variant()));
+            if (!dialog.grab().save(shot)) {
+                problems << QStringLiteral("no screenshot");
+            }
+            dialog.keepButton()->click();
+        });
+    QVERIFY(asked);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("\n"))));
+    QCOMPARE(f.c().profiles().profiles().size(), std::size_t{2});
 }
 
 QB_QT_TEST_MAIN(WindowLayoutTest)
