@@ -19,6 +19,7 @@
 #include "modal.h"
 #include "naming_dialog.h"
 #include "qt_test_main.h"
+#include "shortcut_recorder.h"
 
 using qb::test::ControllerFixture;
 
@@ -135,6 +136,7 @@ private slots:
     void everyTextFits();
     void noRowMovesWhenTheStatusChanges();
     void deleteConfirmationShowsItsWholeText();
+    void recorderShowsItsWholeText();
 };
 
 void WindowLayoutTest::initTestCase() {
@@ -236,6 +238,38 @@ void WindowLayoutTest::deleteConfirmationShowsItsWholeText() {
     QVERIFY(asked);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("\n"))));
     QCOMPARE(f.c().profiles().profiles().size(), std::size_t{2});
+}
+
+void WindowLayoutTest::recorderShowsItsWholeText() {
+    ControllerFixture f(false);
+    QVERIFY(f.c().applicationDidFinishLaunching());
+    QStringList problems;
+    const bool opened = qb::test::withDialog<qb::ShortcutRecorder>(
+        [&] { f.c().beginRecording(4); },
+        [&](qb::ShortcutRecorder& dialog) {
+            QApplication::processEvents();
+            for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+                if (button->sizeHint().width() > button->width()) {
+                    problems << describe(button, button->text()) + QStringLiteral(": cut off");
+                }
+            }
+            for (QLabel* label : dialog.findChildren<QLabel*>()) {
+                const bool cut = label->wordWrap()
+                                     ? label->heightForWidth(label->width()) > label->height()
+                                     : label->sizeHint().width() > label->width();
+                if (cut) {
+                    problems << describe(label, label->text()) + QStringLiteral(": cut off");
+                }
+            }
+            const QString shot = QDir(QStringLiteral(QB_SCREENSHOT_DIR))
+                                     .filePath(QStringLiteral("recorder-%1.png").arg(variant()));
+            if (!dialog.grab().save(shot)) {
+                problems << QStringLiteral("no screenshot");
+            }
+            dialog.cancelButton()->click();
+        });
+    QVERIFY(opened);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("\n"))));
 }
 
 QB_QT_TEST_MAIN(WindowLayoutTest)
