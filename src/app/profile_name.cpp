@@ -50,7 +50,7 @@ QString withoutLastGrapheme(const QString& text) {
 
 // The base name of a name that has the form of the pattern, such as "Default" of "Default 4".
 QString baseOf(const QString& name, const QString& pattern) {
-    // escape() writes a placeholder as "\\%1".
+    // escape() writes a placeholder with a backslash before its percent sign.
     QString expression = QRegularExpression::escape(pattern);
     expression.replace(QStringLiteral("\\%1"), QStringLiteral("(?<base>.+)"));
     expression.replace(QStringLiteral("\\%2"), QStringLiteral("[0-9]+"));

@@ -121,7 +121,8 @@ bool WindowFitter::eventFilter(QObject* watched, QEvent* event) {
     }
     switch (event->type()) {
     case QEvent::Show:
-        if (QWindow* handle = window_->windowHandle(); handle != nullptr && !screenWatch_) {
+        if (QWindow* handle = window_->windowHandle(); handle != nullptr && !watching_) {
+            watching_ = true;
             connect(handle, &QWindow::screenChanged, this, [this] {
                 followScreen();
                 fit(natural_, window_->frameGeometry().topLeft());

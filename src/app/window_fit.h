@@ -56,6 +56,7 @@ private:
     QSize natural_;
     QObject* screenWatch_ = nullptr; // the connection's context for the current screen
     bool awaitingFrame_ = false;     // shown, and the window manager's frame not yet seen
+    bool watching_ = false;          // its native window's screen changes are followed
 };
 
 } // namespace qb
