@@ -15,7 +15,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -34,32 +34,38 @@
 #include "controller_fixture.h"
 #include "localization.h"
 
-extern char** environ;
-
 using qb::test::ControllerFixture;
 
 namespace {
 
 constexpr int panelHeight = 32;
 
-// A child process, stopped (SIGTERM, then SIGKILL) when the object goes.
+// A child process, stopped (SIGTERM, then SIGKILL) when the object goes, and killed by the
+// kernel should this process end without that (a crash, ctest's timeout). Its standard error
+// goes nowhere, so it never holds ctest's output open after the test.
 class Child {
 public:
-    Child(std::vector<std::string> arguments, int outputFd = -1) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (outputFd >= 0) {
-            posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
-        }
+    explicit Child(std::vector<std::string> arguments, int outputFd = -1) {
         std::vector<char*> argv;
         for (std::string& argument : arguments) {
             argv.push_back(argument.data());
         }
         argv.push_back(nullptr);
-        const int failed = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (failed != 0) {
+        const pid_t parent = ::getpid();
+        pid_ = ::fork();
+        if (pid_ < 0) {
             throw std::runtime_error("cannot start " + arguments[0]);
+        }
+        if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) {
+                ::_exit(127);
+            }
+            const int nowhere = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+            ::dup2(outputFd >= 0 ? outputFd : nowhere, STDOUT_FILENO);
+            ::dup2(nowhere, STDERR_FILENO);
+            ::execvp(argv[0], argv.data());
+            ::_exit(127);
         }
     }
     ~Child() {
