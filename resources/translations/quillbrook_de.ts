@@ -309,6 +309,10 @@
         <translation>Quillbrook-Hilfe</translation>
     </message>
     <message>
+        <source>key.menu</source>
+        <translation>Menü</translation>
+    </message>
+    <message>
         <source>record.keyboard</source>
         <translation>Sobald ein Kürzel angezeigt wird, speichert es die Eingabetaste, Esc bricht ab. Zum erneuten Aufnehmen das Feld anklicken oder mit Tab dorthin zurückkehren.</translation>
     </message>

@@ -309,6 +309,10 @@
         <translation>Quillbrook help</translation>
     </message>
     <message>
+        <source>key.menu</source>
+        <translation>Menu</translation>
+    </message>
+    <message>
         <source>record.keyboard</source>
         <translation>Once a shortcut is shown, Return saves it and Escape cancels. To record again, click the field or go back to it with Tab.</translation>
     </message>

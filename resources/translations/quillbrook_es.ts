@@ -309,6 +309,10 @@
         <translation>Ayuda de Quillbrook</translation>
     </message>
     <message>
+        <source>key.menu</source>
+        <translation>Menú</translation>
+    </message>
+    <message>
         <source>record.keyboard</source>
         <translation>Con el atajo a la vista, Intro lo guarda y Esc cancela. Para grabar otra vez, haga clic en el campo o vuelva a él con Tab.</translation>
     </message>

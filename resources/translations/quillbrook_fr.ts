@@ -309,6 +309,10 @@
         <translation>Aide de Quillbrook</translation>
     </message>
     <message>
+        <source>key.menu</source>
+        <translation>Menu</translation>
+    </message>
+    <message>
         <source>record.keyboard</source>
         <translation>Une fois le raccourci affiché, Entrée l’enregistre et Échap annule. Pour enregistrer à nouveau, cliquez dans le champ ou revenez-y avec Tab.</translation>
     </message>

@@ -309,6 +309,10 @@
         <translation>Ajuda do Quillbrook</translation>
     </message>
     <message>
+        <source>key.menu</source>
+        <translation>Menu</translation>
+    </message>
+    <message>
         <source>record.keyboard</source>
         <translation>Com o atalho exibido, Enter o salva e Esc cancela. Para gravar de novo, clique no campo ou volte a ele com Tab.</translation>
     </message>

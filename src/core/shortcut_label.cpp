@@ -42,7 +42,7 @@ struct NamedKey {
     std::string_view glyph;
 };
 
-constexpr std::array<NamedKey, 15> namedKeys{{
+constexpr std::array<NamedKey, 18> namedKeys{{
     {49, "key.space", {}},
     {36, "key.return", {}},
     {76, "key.return", {}}, // keypad enter
@@ -58,6 +58,11 @@ constexpr std::array<NamedKey, 15> namedKeys{{
     {119, nullptr, "↘"}, // end
     {116, nullptr, "⇞"}, // page up
     {121, nullptr, "⇟"}, // page down
+    // Keys that give no character on Linux either: the Menu key, and the JIS Eisu and Kana
+    // keys under the words printed on them.
+    {110, "key.menu", {}},
+    {102, nullptr, "英数"},
+    {104, nullptr, "かな"},
 }};
 
 } // namespace

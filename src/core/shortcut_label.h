@@ -16,8 +16,8 @@ namespace qb {
 
 // Builds the label from the key code, the raw modifier mask and the characters the key gives
 // without modifiers (possibly none). `keyName` gives the localized names of "key.space",
-// "key.return", "key.tab", "key.delete", "key.escape", "key.forwarddelete"; `upper` converts
-// text to upper case by the Unicode default case mapping (so "ß" becomes "SS").
+// "key.return", "key.tab", "key.delete", "key.escape", "key.forwarddelete", "key.menu"; `upper`
+// converts text to upper case by the Unicode default case mapping (so "ß" becomes "SS").
 std::string shortcutLabel(std::uint16_t keyCode, std::uint64_t modifierFlags,
                           const std::optional<std::string>& characters,
                           const std::function<std::string(const char* key)>& keyName,

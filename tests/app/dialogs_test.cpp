@@ -121,8 +121,8 @@ void DialogsTest::recorderCapturesLabelsAndFlags_data() {
     QTest::newRow("⌃ with dead acute")
         << KEY_EQUAL << int(Qt::Key_Dead_Acute) << int(Qt::ControlModifier) << ""
         << "⌃´" << 24 << 0x40000ULL;
-    QTest::newRow("Menu key") << KEY_COMPOSE << int(Qt::Key_Menu) << 0 << ""
-                              << "#110" << 110 << 0ULL;
+    QTest::newRow("Menu key") << KEY_COMPOSE << int(Qt::Key_Menu) << 0 << "" << qb::L("key.menu")
+                              << 110 << 0ULL;
     QTest::newRow("JIS Yen") << KEY_YEN << int(Qt::Key_yen) << 0 << "¥"
                              << "¥" << 93 << 0ULL;
     QTest::newRow("JIS underscore") << KEY_RO << int(Qt::Key_Backslash) << 0 << "\\"
@@ -131,9 +131,9 @@ void DialogsTest::recorderCapturesLabelsAndFlags_data() {
         << KEY_KPCOMMA << int(Qt::Key_Comma) << int(Qt::KeypadModifier) << ","
         << "," << 95 << 0ULL;
     QTest::newRow("JIS Eisu") << KEY_HANJA << int(Qt::Key_Eisu_toggle) << 0 << ""
-                              << "#102" << 102 << 0ULL;
+                              << "英数" << 102 << 0ULL;
     QTest::newRow("JIS Kana") << KEY_HANGEUL << int(Qt::Key_Hiragana_Katakana) << 0 << ""
-                              << "#104" << 104 << 0ULL;
+                              << "かな" << 104 << 0ULL;
     QTest::newRow("ß upper-cases to SS") << KEY_MINUS << int(Qt::Key_ssharp) << 0 << "ß"
                                          << "SS" << 27 << 0ULL;
 }

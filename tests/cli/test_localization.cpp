@@ -91,7 +91,16 @@ const std::vector<CatalogueEntry> catalogue = {{"action.default", 0},
                                                {"key.tab", 0},
                                                {"key.delete", 0},
                                                {"key.escape", 0},
-                                               {"key.forwarddelete", 0}};
+                                               {"key.forwarddelete", 0},
+                                               {"key.menu", 0},
+                                               {"error.save", 1},
+                                               {"settings.saved", 0},
+                                               {"profile.delete", 0},
+                                               {"profile.delete.confirm", 1},
+                                               {"profile.delete.button", 0},
+                                               {"profile.copy", 2},
+                                               {"help.title", 0},
+                                               {"record.keyboard", 0}};
 
 const QStringList shippedLanguages = {"en", "pt_BR", "de", "es", "fr"};
 
@@ -219,7 +228,7 @@ private slots:
     }
     void shippedTranslationsCoverTheCatalogue() {
         QFETCH(QString, language);
-        QCOMPARE(catalogue.size(), std::size_t{69});
+        QCOMPARE(catalogue.size(), std::size_t{78});
         QTranslator translator;
         QVERIFY(translator.load(translationsDir() + QStringLiteral("/quillbrook_") + language +
                                 QStringLiteral(".qm")));

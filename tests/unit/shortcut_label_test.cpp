@@ -79,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         LabelCase{124, 0, std::nullopt, "→"}, LabelCase{125, 0, std::nullopt, "↓"},
         LabelCase{126, 0, std::nullopt, "↑"}, LabelCase{115, 0, std::nullopt, "↖"},
         LabelCase{119, 0, std::nullopt, "↘"}, LabelCase{116, 0, std::nullopt, "⇞"},
-        LabelCase{121, 0, std::nullopt, "⇟"},
+        LabelCase{121, 0, std::nullopt, "⇟"}, LabelCase{110, m::shift, std::nullopt, "⇧<key.menu>"},
+        LabelCase{102, 0, std::nullopt, "英数"}, LabelCase{104, 0, std::nullopt, "かな"},
         // Characters, upper-cased by the callback.
         LabelCase{27, 0, "ß", "SS"}, LabelCase{41, m::shift, ";", "⇧;"},
         LabelCase{0, 0, "", ""}, // nothing to show: the store will refuse the empty label
