@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "actions.h"
+#include "json_fields.h"
 
 namespace qb {
 
@@ -20,7 +21,7 @@ namespace {
 // nothing; no exception leaves here.
 std::optional<std::vector<WorkProfile>> decodeList(const std::string& bytes) {
     try {
-        const auto list = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+        const auto list = json_fields::parse(bytes);
         if (list.is_discarded() || !list.is_array() || list.empty()) {
             return std::nullopt;
         }

@@ -213,6 +213,21 @@ TEST_F(ProfileStoreTest, ListStaysUntilItsCopyIsWritten) {
     EXPECT_EQ(store.current().actions[1], 6);
 }
 
+// Another writer's whole numbers written as floats are still the user's profile, not damage.
+TEST_F(ProfileStoreTest, WholeNumbersWrittenAsFloatsKeepTheList) {
+    storeBytes(std::string("[{\"id\":\"") + idA +
+               R"(","name":"Work","actions":[1.0,14.0,3e0],"shortcuts":[null,)"
+               R"({"keyCode":11.0,"flags":1.048576e6,"label":"⌘B"}]}])");
+    const ProfileStore store(defaults, "Default");
+    ASSERT_EQ(store.profiles().size(), 1U);
+    EXPECT_EQ(store.current().name, "Work");
+    EXPECT_EQ(store.current().actions, (std::vector<std::int64_t>{1, 14, 3, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(store.current().shortcuts[1], commandB);
+    EXPECT_EQ(unreadableCopy(), std::nullopt);
+    expectStoredMatches(store);
+    EXPECT_EQ(storedList()[0]["actions"][0], 1); // written back as integers
+}
+
 TEST_F(ProfileStoreTest, UsableListLoadsInOrderSanitizedAndWrittenBack) {
     WorkProfile first("First", {1, 2, 3});
     WorkProfile second("Second", {14, 14, 99, 0, 0, 0, 0, 0, 7},

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "json_fields.h"
 #include "profile.h"
 
 namespace {
@@ -146,7 +147,7 @@ void PrintTo(const ProfileDecodeCase& c, std::ostream* os) {
 class ProfileDecodeTest : public ::testing::TestWithParam<ProfileDecodeCase> {};
 
 TEST_P(ProfileDecodeTest, IsStrict) {
-    const json object = json::parse(GetParam().text);
+    const json object = qb::json_fields::parse(GetParam().text);
     if (GetParam().decodes) {
         EXPECT_NO_THROW(qb::profileFromJson(object));
     } else {
@@ -191,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
         ProfileDecodeCase{"ActionsNotArray", profileWith("actions", "3"), false},
         ProfileDecodeCase{"ActionNull", profileWith("actions", "[0,null]"), false},
         ProfileDecodeCase{"ActionString", profileWith("actions", R"([0,"3"])"), false},
-        ProfileDecodeCase{"ActionFloat", profileWith("actions", "[0,1.0]"), false},
+        ProfileDecodeCase{"ActionWholeFloat", profileWith("actions", "[0,1.0]"), true},
+        ProfileDecodeCase{"ActionFraction", profileWith("actions", "[0,1.5]"), false},
         ProfileDecodeCase{"ActionBoolean", profileWith("actions", "[true]"), false},
         ProfileDecodeCase{"ActionBeyondSigned64", profileWith("actions", "[9223372036854775808]"),
                           false},

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "json_fields.h"
 #include "shortcut.h"
 
 namespace {
@@ -94,8 +95,12 @@ TEST(SavedShortcutJson, DecodesStrictly) {
         {R"({"keyCode":65536,"flags":0,"label":"x"})", std::nullopt},
         {R"({"keyCode":70000,"flags":0,"label":"x"})", std::nullopt},
         {R"({"keyCode":-1,"flags":0,"label":"x"})", std::nullopt},
-        {R"({"keyCode":11.0,"flags":0,"label":"x"})", std::nullopt},
-        {R"({"keyCode":1e1,"flags":0,"label":"x"})", std::nullopt},
+        {R"({"keyCode":11.5,"flags":0,"label":"x"})", std::nullopt},
+        {R"({"keyCode":6.5536e4,"flags":0,"label":"x"})", std::nullopt},
+        // whole numbers written as floats are whole numbers (the full table is in
+        // whole_number_test.cpp)
+        {R"({"keyCode":11.0,"flags":1.048576e6,"label":"⌘B"})", stored(11, 1048576, "⌘B")},
+        {R"({"keyCode":1e1,"flags":0,"label":"x"})", stored(10, 0, "x")},
         {R"({"keyCode":"11","flags":0,"label":"x"})", std::nullopt},
         {R"({"keyCode":true,"flags":0,"label":"x"})", std::nullopt},
         {R"({"keyCode":null,"flags":0,"label":"x"})", std::nullopt},
@@ -118,7 +123,7 @@ TEST(SavedShortcutJson, DecodesStrictly) {
         {R"(null)", std::nullopt},
     };
     for (const auto& c : cases) {
-        const json object = json::parse(c.text);
+        const json object = qb::json_fields::parse(c.text);
         if (c.decoded) {
             EXPECT_EQ(qb::shortcutFromJson(object), *c.decoded) << c.text;
         } else {

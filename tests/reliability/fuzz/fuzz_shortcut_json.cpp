@@ -11,11 +11,18 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz_check.h"
+#include "json_fields.h"
 #include "shortcut.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    const auto parsed = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+    // The stored form is read with the store's parser, which takes whole numbers written as
+    // floats for integers; it accepts exactly the JSON that nlohmann's own parser does.
+    const auto parsed = qb::json_fields::parse(bytes);
+    QB_FUZZ_CHECK(
+        parsed.is_discarded() ==
+            nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false).is_discarded(),
+        "the store's parser accepts the same JSON as nlohmann's");
     if (parsed.is_discarded()) {
         return 0;
     }
