@@ -2,11 +2,13 @@
 #include "settings_store.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -43,6 +45,61 @@ bool writeValue(const QString& path, const std::string& key, const QVariant& val
     // A file that did not parse leaves FormatError behind even though sync() replaced it with
     // a readable one; what is on disk now is the answer.
     return settings.status() == QSettings::FormatError && readValue(path, key) == value;
+}
+
+// The bytes after "key=" on the key's line in the file's general section, exactly as they are
+// written: continuation lines (a backslash before the line break) included, the final line
+// break not. QSettings keeps the last of repeated keys; so does this. Nothing when the file
+// cannot be read or has no such line.
+std::optional<std::string> writtenValue(const QString& path, const std::string& key) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QByteArray data = file.readAll();
+    const auto size = static_cast<std::size_t>(data.size());
+    const std::string_view text(data.constData(), size);
+    std::optional<std::string> found;
+    bool general = true; // keys before any section header belong to it too
+    std::size_t start = 0;
+    while (start < size) {
+        std::size_t end = start;
+        while (end < size && text[end] != '\n' && text[end] != '\r') {
+            // A backslash escapes the next byte; before a line break (CR LF too) it continues
+            // the line.
+            if (text[end] == '\\' && text.substr(end + 1, 2) == "\r\n") {
+                end += 3;
+            } else {
+                end += text[end] == '\\' && end + 1 < size ? 2U : 1U;
+            }
+        }
+        const std::string_view line = text.substr(start, end - start);
+        const auto first = line.find_first_not_of(" \t");
+        if (first != std::string_view::npos && line[first] == '[') {
+            const auto close = line.find(']', first);
+            const QByteArray section(line.data() + first + 1,
+                                     static_cast<qsizetype>(close == std::string_view::npos
+                                                                ? line.size() - first - 1
+                                                                : close - first - 1));
+            general = section.trimmed().compare("general", Qt::CaseInsensitive) == 0;
+        } else if (general) {
+            const auto equals = line.find('=');
+            if (equals != std::string_view::npos) {
+                std::string_view name = line.substr(0, equals);
+                while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) {
+                    name.remove_suffix(1);
+                }
+                while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) {
+                    name.remove_prefix(1);
+                }
+                if (name == key) {
+                    found = std::string(line.substr(equals + 1));
+                }
+            }
+        }
+        start = end + 1;
+    }
+    return found;
 }
 
 } // namespace
@@ -82,6 +139,30 @@ std::optional<std::string> SettingsStore::readText(const std::string& key) {
         return std::nullopt;
     }
     return value.toString().toStdString();
+}
+
+std::optional<std::string> SettingsStore::readAsWritten(const std::string& key) {
+    const QVariant value = readValue(path_, key);
+    if (!value.isValid()) {
+        return std::nullopt;
+    }
+    if (value.typeId() == QMetaType::QByteArray) {
+        const QByteArray bytes = value.toByteArray();
+        return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    }
+    if (value.typeId() == QMetaType::QString) {
+        return value.toString().toStdString();
+    }
+    // A list, or a value typed by "@Variant(...)", "@Rect(...)" and the like: its line.
+    if (auto written = writtenValue(path_, key)) {
+        return written;
+    }
+    // The line was not found as written (a key spelled with escapes, say): the value itself,
+    // serialized without loss, is the next best thing to keep.
+    QByteArray serialized;
+    QDataStream stream(&serialized, QIODevice::WriteOnly);
+    stream << value;
+    return std::string(serialized.constData(), static_cast<std::size_t>(serialized.size()));
 }
 
 std::int64_t SettingsStore::readInteger(const std::string& key) {

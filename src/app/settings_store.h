@@ -32,6 +32,9 @@ public:
     std::optional<std::string> readBytes(const std::string& key) override;
     std::optional<std::string> readText(const std::string& key) override;
     std::int64_t readInteger(const std::string& key) override;
+    // Bytes and text as read; a value of any other kind (a line with commas and no opening
+    // quote reads back as a list of strings) as its line in the file is written.
+    std::optional<std::string> readAsWritten(const std::string& key) override;
 
     bool writeBytes(const std::string& key, const std::string& bytes) override;
     bool writeText(const std::string& key, const std::string& text) override;

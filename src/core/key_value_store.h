@@ -20,6 +20,10 @@ public:
     virtual std::optional<std::string> readText(const std::string& key) = 0;
     // The stored integer, 0 when the key is absent or holds no integer.
     virtual std::int64_t readInteger(const std::string& key) = 0;
+    // The value exactly as the domain holds it, whatever it reads back as (bytes, text, a list
+    // or a value another program typed): what keeps a value aside when it is neither bytes nor
+    // text. Nothing when the key is absent.
+    virtual std::optional<std::string> readAsWritten(const std::string& key) = 0;
 
     // Each write is on disk (atomically) before it returns; false when it could not be written.
     virtual bool writeBytes(const std::string& key, const std::string& bytes) = 0;

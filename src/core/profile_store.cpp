@@ -81,8 +81,12 @@ ProfileStore::ProfileStore(KeyValueStore& defaults, const std::string& defaultNa
         // version: save() keeps them under a key of their own before it overwrites the list.
         // Empty bytes hold nothing to keep. A list key that holds text instead of bytes (a
         // hand edit, or a settings line cut short so it no longer reads as bytes) is kept the
-        // same way.
-        const auto kept = bytes ? bytes : defaults_.readText(storeKey::profiles);
+        // same way, and so is one that reads back as neither (in the INI file a line with
+        // commas and no opening quote is a list of strings): then as it is written.
+        auto kept = bytes ? bytes : defaults_.readText(storeKey::profiles);
+        if (!kept) {
+            kept = defaults_.readAsWritten(storeKey::profiles);
+        }
         if (kept && !kept->empty()) {
             unreadable_ = *kept;
         }
@@ -99,15 +103,38 @@ ProfileStore::ProfileStore(KeyValueStore& defaults, const std::string& defaultNa
     save();
 }
 
+std::string unreadableCopyKey(int n) {
+    return n <= 1 ? std::string(storeKey::unreadable)
+                  : std::string(storeKey::unreadable) + "." + std::to_string(n);
+}
+
 bool ProfileStore::keepUnreadable() {
     if (!unreadable_) {
         return true;
     }
-    if (!defaults_.writeBytes(storeKey::unreadable, *unreadable_)) {
+    if (copiesFull_) {
         return false;
     }
-    unreadable_.reset();
-    return true;
+    // The first key that is free or already holds these very bytes (the same damage seen
+    // again, say after a start whose list write failed): an earlier, different copy may be the
+    // only trace of profiles the user had.
+    for (int n = 1; n <= unreadableCopiesLimit; ++n) {
+        const auto key = unreadableCopyKey(n);
+        auto held = defaults_.readBytes(key);
+        if (!held) {
+            held = defaults_.readAsWritten(key);
+        }
+        if (held && *held != *unreadable_) {
+            continue;
+        }
+        if (!held && !defaults_.writeBytes(key, *unreadable_)) {
+            return false;
+        }
+        unreadable_.reset();
+        return true;
+    }
+    copiesFull_ = true;
+    return false;
 }
 
 WorkProfile ProfileStore::current() const {

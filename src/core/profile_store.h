@@ -18,9 +18,19 @@ namespace storeKey {
 inline constexpr const char* profiles = "workProfiles.v1";
 inline constexpr const char* active = "activeWorkProfile";
 // Bytes of a stored list that could not be used, kept so that nothing the user had is lost.
+// Each damaged list gets a key of its own: the first this one, later ones
+// "workProfiles.v1.unreadable.2", ".3" and on (unreadableCopy below); a copy is never
+// overwritten by a different one.
 inline constexpr const char* unreadable = "workProfiles.v1.unreadable";
 inline constexpr const char* legacyPrefix = "gesture."; // followed by the slot number
 } // namespace storeKey
+
+// Copies kept at most. Past them a damaged list stays where it is, unused, and is not
+// overwritten: damage that repeats that often is better left for the user to look at.
+inline constexpr int unreadableCopiesLimit = 100;
+
+// The key of the n-th copy of an unusable list (n from 1).
+std::string unreadableCopyKey(int n);
 
 class ProfileStore {
 public:
@@ -49,7 +59,8 @@ public:
 
 private:
     WorkProfile& active();
-    // Copies unusable stored bytes aside; true once they are safe (or there were none).
+    // Copies unusable stored bytes aside under a key no different copy holds; true once they
+    // are safe (or there were none).
     bool keepUnreadable();
 
     KeyValueStore& defaults_;
@@ -58,6 +69,8 @@ private:
     // Unusable bytes of the stored list that could not be copied aside yet. While set, the
     // list key is not overwritten, so the only copy of what the user had is never lost.
     std::optional<std::string> unreadable_;
+    // Every copy key is taken by a different copy: no use looking again at each save.
+    bool copiesFull_ = false;
 };
 
 // Runs the profile self-test in a fresh named domain "Quillbrook.tests.<UUID>", deleted after

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "memory_key_value_store.h"
 
+#include <type_traits>
+
 namespace qb::unit {
 
 std::optional<std::string> MemoryKeyValueStore::readBytes(const std::string& key) {
@@ -34,6 +36,25 @@ std::int64_t MemoryKeyValueStore::readInteger(const std::string& key) {
         return *integer;
     }
     return 0;
+}
+
+std::optional<std::string> MemoryKeyValueStore::readAsWritten(const std::string& key) {
+    const auto found = domain_->values.find(key);
+    if (found == domain_->values.end()) {
+        return std::nullopt;
+    }
+    return std::visit(
+        [](const auto& value) -> std::string {
+            using Kind = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<Kind, Bytes> || std::is_same_v<Kind, Text>) {
+                return value.value;
+            } else if constexpr (std::is_same_v<Kind, Other>) {
+                return value.written;
+            } else {
+                return std::to_string(value);
+            }
+        },
+        found->second);
 }
 
 bool MemoryKeyValueStore::write(const std::string& key, StoredValue value) {

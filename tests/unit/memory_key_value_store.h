@@ -24,7 +24,13 @@ struct Text {
     std::string value;
     bool operator==(const Text&) const = default;
 };
-using StoredValue = std::variant<Bytes, Text, std::int64_t>;
+// A value of another kind (in the INI file: a list, or a value typed by another program), held
+// as it is written; only readAsWritten gives it back.
+struct Other {
+    std::string written;
+    bool operator==(const Other&) const = default;
+};
+using StoredValue = std::variant<Bytes, Text, std::int64_t, Other>;
 
 // The contents of one domain, shared by every store opened on it.
 struct Domain {
@@ -42,6 +48,7 @@ public:
     std::optional<std::string> readBytes(const std::string& key) override;
     std::optional<std::string> readText(const std::string& key) override;
     std::int64_t readInteger(const std::string& key) override;
+    std::optional<std::string> readAsWritten(const std::string& key) override;
     bool writeBytes(const std::string& key, const std::string& bytes) override;
     bool writeText(const std::string& key, const std::string& text) override;
     bool writeInteger(const std::string& key, std::int64_t value) override;

@@ -164,11 +164,48 @@ INSTANTIATE_TEST_SUITE_P(
         UnusableCase{"LargeGarbage", std::string(4 << 20, '\x9c')}),
     [](const auto& param) { return param.param.name; });
 
-TEST_F(ProfileStoreTest, ANewUnreadableListReplacesAnOlderCopy) {
+// A copy may be the only trace of profiles the user had: a later damaged list gets a key of its
+// own, and the same damage seen again is not copied twice.
+TEST_F(ProfileStoreTest, EachDifferentUnreadableListGetsACopyOfItsOwn) {
     defaults.writeBytes(storeKey::unreadable, "older damage");
+    defaults.domain().values[qb::unreadableCopyKey(2)] = qb::unit::Other{"a,list"};
     storeBytes("newer damage");
+    { const ProfileStore store(defaults, "Default"); }
+    EXPECT_EQ(unreadableCopy(), "older damage");
+    EXPECT_EQ(defaults.readAsWritten(qb::unreadableCopyKey(2)), "a,list");
+    EXPECT_EQ(defaults.readBytes(qb::unreadableCopyKey(3)), "newer damage");
+    EXPECT_EQ(qb::unreadableCopyKey(3), "workProfiles.v1.unreadable.3");
+
+    storeBytes("older damage");
+    { const ProfileStore store(defaults, "Default"); }
+    storeBytes("newer damage");
+    { const ProfileStore store(defaults, "Default"); }
+    EXPECT_EQ(defaults.readAsWritten(qb::unreadableCopyKey(4)), std::nullopt);
+}
+
+TEST_F(ProfileStoreTest, ListStaysWhenEveryCopyKeyHoldsAnotherCopy) {
+    for (int n = 1; n <= qb::unreadableCopiesLimit; ++n) {
+        defaults.writeBytes(qb::unreadableCopyKey(n), "damage " + std::to_string(n));
+    }
+    storeBytes("one damage too many");
+    ProfileStore store(defaults, "Default");
+    store.setAction(3, 0);
+    EXPECT_EQ(defaults.readBytes(storeKey::profiles), "one damage too many");
+    EXPECT_EQ(defaults.readBytes(qb::unreadableCopyKey(1)), "damage 1");
+    EXPECT_EQ(defaults.readBytes(qb::unreadableCopyKey(qb::unreadableCopiesLimit + 1)),
+              std::nullopt);
+    EXPECT_EQ(store.current().actions[0], 3); // the program still works, in memory
+}
+
+// In the INI file a line with commas and no opening quote reads back as a list of strings:
+// neither bytes nor text, but still what the user had.
+TEST_F(ProfileStoreTest, AValueOfAnotherKindIsCopiedAsWritten) {
+    const std::string written = R"([{"id":"0F0F0F0F-1111-4222-8333-444455556666", "name":"W"}])";
+    defaults.domain().values[storeKey::profiles] = qb::unit::Other{written};
     const ProfileStore store(defaults, "Default");
-    EXPECT_EQ(unreadableCopy(), "newer damage");
+    EXPECT_EQ(unreadableCopy(), written);
+    ASSERT_EQ(store.profiles().size(), 1U);
+    expectStoredMatches(store);
 }
 
 TEST_F(ProfileStoreTest, NoCopyWithoutBytes) {

@@ -85,11 +85,9 @@ Signed asAction(const std::string& number) {
 }
 
 Unsigned asShortcutField(const std::string& number, bool keyCode) {
-    const auto object = qb::json_fields::parse(keyCode
-                                                   ? R"({"keyCode":)" + number +
-                                                         R"(,"flags":0,"label":"x"})"
-                                                   : R"({"keyCode":1,"flags":)" + number +
-                                                         R"(,"label":"x"})");
+    const auto object =
+        qb::json_fields::parse(keyCode ? R"({"keyCode":)" + number + R"(,"flags":0,"label":"x"})"
+                                       : R"({"keyCode":1,"flags":)" + number + R"(,"label":"x"})");
     try {
         const auto shortcut = qb::shortcutFromJson(object);
         return keyCode ? shortcut.keyCode() : shortcut.flags();

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -213,6 +214,9 @@ void expectNothingReadableLost(const Outcome& run) {
     if (before == "absent") {
         before = run.get("before as text");
     }
+    if (before == "absent") {
+        before = run.get("before as written");
+    }
     if (before == "absent" || before.rfind("0:", 0) == 0) {
         return;
     }
@@ -333,6 +337,71 @@ TEST(SettingsFaults, ListValueReadAsTextIsCopiedAside) {
         ASSERT_NE(run.get("before as text"), "absent") << run.output;
         expectNothingReadableLost(run);
     }
+}
+
+// FNV-1a as the helper prints it ("size:hash"), of bytes the test knows.
+std::string digestOf(const std::string& bytes) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : bytes) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%zu:%016llx", bytes.size(),
+                  static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// A list line with commas and no opening quote (a hand edit, another program's line) reads back
+// through QSettings as a list of strings: neither bytes nor text. It must still be copied aside
+// before the migration, byte for byte as the line is written, continuation lines included.
+TEST(SettingsFaults, ListLineReadAsAStringListIsCopiedAsWritten) {
+    const std::string profile = R"({"id": "0F0F0F0F-1111-4222-8333-444455556666", "name": "Work")";
+    const std::string values[] = {
+        "[" + profile + ", " + profile + "]",
+        "@ByteArray([" + profile + "]), trailing, parts",
+        "first part,\\\nsecond line, third",
+        "crlf, line\\\r\nnext, line",
+        " a, b ;, c",
+    };
+    for (const auto& value : values) {
+        SCOPED_TRACE(value);
+        ConfigHome home;
+        seed(home);
+        writeFile(home.file(), listLine(readFile(home.file()), value));
+        const auto run = runHelper(home, {"inspect"});
+        expectStartedAndWorking(run);
+        EXPECT_EQ(run.get("before"), "absent") << run.output;
+        EXPECT_EQ(run.get("before as text"), "absent") << run.output;
+        EXPECT_EQ(run.get("unreadable"), digestOf(value)) << run.output;
+        EXPECT_EQ(run.get("names"), "Default") << run.output;
+        const auto next = runHelper(home, {"inspect"});
+        EXPECT_EQ(next.get("unreadable"), digestOf(value)) << next.output;
+    }
+}
+
+// A second damaged list is copied under a key of its own; the first copy stays as it was, and
+// other keys of the file survive both migrations.
+TEST(SettingsFaults, SecondDamageKeepsTheFirstCopy) {
+    ConfigHome home;
+    seed(home);
+    const std::string first = "[{\"damaged\": 1}, 2]";
+    const std::string second = "@ByteArray(\\xff\\xfe)";
+    writeFile(home.file(), listLine(readFile(home.file()), first) + "[Other]\nkept=yes\n");
+    const auto once = runHelper(home, {"inspect"});
+    EXPECT_EQ(once.get("unreadable"), digestOf(first)) << once.output;
+
+    writeFile(home.file(), listLine(readFile(home.file()), second));
+    const auto twice = runHelper(home, {"inspect"});
+    expectStartedAndWorking(twice);
+    EXPECT_EQ(twice.get("unreadable"), digestOf(first)) << twice.output;
+    EXPECT_EQ(twice.get("unreadable 2"), digestOf("\xff\xfe")) << twice.output;
+    EXPECT_NE(readFile(home.file()).find("kept=yes"), std::string::npos);
+
+    // The same damage once more adds no copy.
+    writeFile(home.file(), listLine(readFile(home.file()), second));
+    const auto again = runHelper(home, {"inspect"});
+    EXPECT_EQ(again.get("unreadable 2"), digestOf("\xff\xfe")) << again.output;
+    EXPECT_EQ(again.get("unreadable 3"), "<missing unreadable 3>") << again.output;
 }
 
 TEST(SettingsFaults, UnreadableFileStartsWorksAndIsNotReplaced) {

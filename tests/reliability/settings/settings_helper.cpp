@@ -7,8 +7,9 @@
 //   seed <n>   n profiles "fixed 1".."fixed n", then an active one named "gen 0"
 //   loop       renames the active profile to "gen 1", "gen 2", ... forever, printing each
 //              number once its save has returned
-//   inspect    constructs the store and reports what it read under the list key (as bytes
-//              and as text), the invariants, the profiles, the copy of unusable bytes, and
+//   inspect    constructs the store and reports what it read under the list key (as bytes,
+//              as text and as written), the invariants, the profiles, the copies of unusable
+//              lists ("unreadable", then "unreadable N" for the later ones), and
 //              how its writes went; then changes the active profile and reports again
 #include <algorithm>
 #include <cstdint>
@@ -38,6 +39,9 @@ public:
         return inner_.readText(key);
     }
     std::int64_t readInteger(const std::string& key) override { return inner_.readInteger(key); }
+    std::optional<std::string> readAsWritten(const std::string& key) override {
+        return inner_.readAsWritten(key);
+    }
     bool writeBytes(const std::string& key, const std::string& bytes) override {
         return count(inner_.writeBytes(key, bytes));
     }
@@ -140,6 +144,7 @@ int inspect() {
     auto settings = qb::openStandardSettings();
     say("before " + digest(settings->readBytes(qb::storeKey::profiles)));
     say("before as text " + digest(settings->readText(qb::storeKey::profiles)));
+    say("before as written " + digest(settings->readAsWritten(qb::storeKey::profiles)));
     CountingStore counted(*settings);
     qb::ProfileStore store(counted, "Default");
     const auto broken = brokenInvariant(store);
@@ -151,6 +156,13 @@ int inspect() {
     say("names " + names);
     say("active " + store.current().name);
     say("unreadable " + digest(settings->readBytes(qb::storeKey::unreadable)));
+    for (int n = 2; n <= qb::unreadableCopiesLimit; ++n) {
+        const auto copy = settings->readBytes(qb::unreadableCopyKey(n));
+        if (!copy) {
+            break;
+        }
+        say("unreadable " + std::to_string(n) + " " + digest(copy));
+    }
     say("construction writes " + std::to_string(counted.written) + " ok " +
         std::to_string(counted.failed) + " failed");
 
