@@ -8,10 +8,14 @@
 #include "linux_platform.h"
 #include "quit_on_signal.h"
 #include "settings_store.h"
+#include "single_instance.h"
 
 namespace qb {
 
 int runApplication(int argc, char** argv) {
+    // A later copy forwards the launcher's activation token to the running one; taken before
+    // the toolkit starts, whose X11 backend takes DESKTOP_STARTUP_ID out of the environment.
+    SingleInstance::setLaunchTokens(LaunchTokens::fromEnvironment());
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillbrook"));
     QApplication::setApplicationVersion(QStringLiteral(QB_VERSION));

@@ -1,108 +1,422 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "single_instance.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QDir>
-#include <QLocalServer>
+#include <QFile>
 #include <QLocalSocket>
-#include <QStandardPaths>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include "window_activation.h"
 
 namespace qb {
 
 namespace {
 
-constexpr int connectTimeoutMs = 500;
-constexpr int writeTimeoutMs = 1000;
+// A later copy waits this long for a busy first copy to take its connection.
+constexpr int connectTimeoutMs = 3000;
 // A peer that has not sent its request by then is dropped.
 constexpr int requestTimeoutMs = 2000;
 // Longer than any request we understand; a peer sending more is not one of us.
-constexpr qint64 requestLimit = 16;
+constexpr qint64 requestLimit = 600;
+// How often the first copy checks that its socket is still there, and how soon it tries
+// again to accept after running out of file descriptors.
+constexpr int watchdogIntervalMs = 2000;
+constexpr int acceptRetryMs = 100;
+// Connections taken in one go before the event loop gets its turn again.
+constexpr int acceptBatch = 64;
 
-// Whether the peer of a connected local socket runs as this user. The socket's permissions
-// already keep other users out; this holds even where the runtime directory is shared.
-bool peerIsThisUser(const QLocalSocket& socket) {
+LaunchTokens launchTokens;
+
+constexpr char activationField[] = "activation=";
+constexpr char startupIdField[] = "startup-id=";
+
+bool isTokenCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           std::strchr("-_.:+=/@#%,~!", c) != nullptr;
+}
+
+// The uid of the process at the other end of a connected local socket.
+std::optional<uid_t> peerUid(int fd) {
     ucred credentials{};
     socklen_t length = sizeof credentials;
-    const auto fd = static_cast<int>(socket.socketDescriptor());
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
+        return std::nullopt;
+    }
+    return credentials.uid;
+}
+
+// Whether the peer runs as this user. The socket's permissions already keep other users out;
+// this holds even where they do not (a socket made by root, a permissive directory).
+bool peerIsThisUser(int fd) {
+    return peerUid(fd) == getuid();
+}
+
+std::optional<sockaddr_un> addressOf(const QString& path) {
+    const QByteArray encoded = QFile::encodeName(path);
+    sockaddr_un address{};
+    if (encoded.isEmpty() || static_cast<std::size_t>(encoded.size()) >= sizeof address.sun_path) {
+        return std::nullopt;
+    }
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, encoded.constData(), static_cast<std::size_t>(encoded.size()));
+    return address;
+}
+
+// A directory only this user can enter: a real directory (no symbolic link), owned by this
+// user, with no access for group or others. With `narrow`, a directory of ours with a wider
+// mode (our own one, left so by an older version or by hand) is made private first.
+bool isPrivateDirectory(const QByteArray& path, bool narrow) {
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != getuid()) {
         return false;
     }
-    return credentials.uid == getuid();
+    if ((info.st_mode & 077) == 0) {
+        return true;
+    }
+    return narrow && ::chmod(path.constData(), 0700) == 0;
 }
 
 } // namespace
 
-SingleInstance::SingleInstance(QString name) : name_(name.isEmpty() ? defaultName() : name) {}
-
-SingleInstance::~SingleInstance() = default;
-
-QString SingleInstance::defaultName() {
-    QString directory = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (directory.isEmpty()) {
-        directory = QDir::tempPath();
+LaunchTokens LaunchTokens::fromEnvironment() {
+    LaunchTokens tokens;
+    const QByteArray activation = qgetenv("XDG_ACTIVATION_TOKEN");
+    const QByteArray startupId = qgetenv("DESKTOP_STARTUP_ID");
+    if (isValidToken(activation)) {
+        tokens.activation = activation;
     }
-    return directory + QStringLiteral("/quillbrook-%1.socket").arg(getuid());
+    if (isValidToken(startupId)) {
+        tokens.startupId = startupId;
+    }
+    return tokens;
 }
 
+bool LaunchTokens::isValidToken(const QByteArray& token) {
+    return !token.isEmpty() && token.size() <= SingleInstance::maxTokenLength &&
+           std::all_of(token.begin(), token.end(), isTokenCharacter);
+}
+
+SingleInstance::SingleInstance(QString name) : name_(name.isEmpty() ? defaultName() : name) {}
+
+SingleInstance::~SingleInstance() {
+    // A clean end leaves no socket behind, but never removes one another copy put there since.
+    if (isListening() && nameIsOurs()) {
+        ::unlink(QFile::encodeName(name_).constData());
+    }
+    closeListener();
+}
+
+QString SingleInstance::defaultName() {
+    const QString socketName = QStringLiteral("quillbrook-%1.socket").arg(getuid());
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(QFile::decodeName(runtime)) &&
+        isPrivateDirectory(runtime, /*narrow=*/false)) {
+        return QFile::decodeName(runtime) + QLatin1Char('/') + socketName;
+    }
+    // No runtime directory (a session started without logind, su, a container): a directory
+    // of our own in the shared temporary directory, never the shared directory itself, where
+    // another user could put a socket of theirs under our name first.
+    const QByteArray own =
+        QFile::encodeName(QDir::tempPath() + QStringLiteral("/quillbrook-%1").arg(getuid()));
+    if (::mkdir(own.constData(), 0700) != 0 && errno != EEXIST) {
+        return {};
+    }
+    if (!isPrivateDirectory(own, /*narrow=*/true)) {
+        return {};
+    }
+    return QFile::decodeName(own) + QLatin1Char('/') + socketName;
+}
+
+void SingleInstance::setLaunchTokens(const LaunchTokens& tokens) {
+    launchTokens = tokens;
+}
+
+QByteArray SingleInstance::request(const LaunchTokens& tokens) {
+    QByteArray line("show");
+    if (LaunchTokens::isValidToken(tokens.activation)) {
+        line += ' ' + QByteArray(activationField) + tokens.activation;
+    }
+    if (LaunchTokens::isValidToken(tokens.startupId)) {
+        line += ' ' + QByteArray(startupIdField) + tokens.startupId;
+    }
+    return line + '\n';
+}
+
+std::optional<LaunchTokens> SingleInstance::parseRequest(const QByteArray& bytes) {
+    if (bytes.size() > requestLimit || !bytes.endsWith('\n') || bytes.count('\n') != 1) {
+        return std::nullopt;
+    }
+    const QList<QByteArray> words = bytes.chopped(1).split(' ');
+    if (words.isEmpty() || words.front() != "show" || words.size() > 3) {
+        return std::nullopt;
+    }
+    LaunchTokens tokens;
+    qsizetype next = 1;
+    if (next < words.size() && words[next].startsWith(activationField)) {
+        tokens.activation = words[next].mid(qsizetype(std::strlen(activationField)));
+        if (!LaunchTokens::isValidToken(tokens.activation)) {
+            return std::nullopt;
+        }
+        ++next;
+    }
+    if (next < words.size() && words[next].startsWith(startupIdField)) {
+        tokens.startupId = words[next].mid(qsizetype(std::strlen(startupIdField)));
+        if (!LaunchTokens::isValidToken(tokens.startupId)) {
+            return std::nullopt;
+        }
+        ++next;
+    }
+    if (next != words.size()) {
+        return std::nullopt;
+    }
+    return tokens;
+}
+
+namespace {
+
+// Who answers on a socket: nobody (no socket, or a socket nobody listens on), a server too
+// busy to take the connection in time, a server of another user, or one of this user (then
+// with the connected descriptor).
+struct Answer {
+    enum class From { nobody, busy, anotherUser, thisUser } from = From::nobody;
+    int fd = -1;
+};
+
+// With `waitMs` 0 it does not wait at all (the first copy's own checks on the main thread).
+Answer whoAnswers(const QString& name, int waitMs) {
+    const auto address = addressOf(name);
+    if (!address) {
+        return {};
+    }
+    const int fd =
+        ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (waitMs == 0 ? SOCK_NONBLOCK : 0), 0);
+    if (fd < 0) {
+        return {};
+    }
+    // A blocking connect waits while the server's queue of connections is full, up to the
+    // send timeout; the same timeout bounds the write.
+    if (waitMs > 0) {
+        const timeval timeout{waitMs / 1000, (waitMs % 1000) * 1000};
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    }
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
+        const int error = errno;
+        ::close(fd);
+        const bool queued =
+            error == EAGAIN || error == EWOULDBLOCK || error == EINPROGRESS || error == ETIMEDOUT;
+        return {queued ? Answer::From::busy : Answer::From::nobody, -1};
+    }
+    if (!peerIsThisUser(fd)) {
+        ::close(fd);
+        return {Answer::From::anotherUser, -1};
+    }
+    return {Answer::From::thisUser, fd};
+}
+
+} // namespace
+
 bool SingleInstance::handOver() {
-    QLocalSocket socket;
-    socket.connectToServer(name_);
-    if (!socket.waitForConnected(connectTimeoutMs)) {
+    const Answer answer = whoAnswers(name_, connectTimeoutMs);
+    switch (answer.from) {
+    case Answer::From::nobody:
         return false;
+    case Answer::From::anotherUser:
+        // Not ours: it gets no token and no request, and this copy takes the name over.
+        return false;
+    case Answer::From::busy:
+        // Still queued when the time was up: a first copy listens there, too busy to accept
+        // (a flood of connections). Starting a second copy beside it would be the very fault
+        // this guard exists against.
+        return true;
+    case Answer::From::thisUser:
+        break;
     }
-    socket.write(showRequest, static_cast<qint64>(std::strlen(showRequest)));
-    socket.waitForBytesWritten(writeTimeoutMs);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState) {
-        socket.waitForDisconnected(writeTimeoutMs);
+    const QByteArray line = request(launchTokens);
+    qsizetype sent = 0;
+    while (sent < line.size()) {
+        const auto n = ::send(answer.fd, line.constData() + sent,
+                              static_cast<std::size_t>(line.size() - sent), MSG_NOSIGNAL);
+        if (n <= 0) {
+            break; // it hung up on us; it runs all the same
+        }
+        sent += n;
     }
+    ::close(answer.fd);
     return true;
 }
 
 bool SingleInstance::listen() {
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::accept);
-    if (server_->listen(name_)) {
-        return true;
+    closeListener();
+    const auto address = addressOf(name_);
+    // Bound under a name of its own first and moved into place once it listens, so that a
+    // later copy never finds the socket file before connections are taken there, and a socket
+    // left by a crashed copy is replaced in one step.
+    const QString building = name_ + QStringLiteral(".%1.new").arg(getpid());
+    const auto buildingAddress = addressOf(building);
+    if (!address || !buildingAddress) {
+        return false;
     }
-    // Nobody answered in handOver(), so whatever holds the name is left over from a copy that
-    // ended without cleaning up.
-    QLocalServer::removeServer(name_);
-    return server_->listen(name_);
+    const QByteArray buildingPath = QFile::encodeName(building);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        return false;
+    }
+    ::unlink(buildingPath.constData());
+    struct stat info {};
+    const bool ready =
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&*buildingAddress), sizeof *buildingAddress) ==
+            0 &&
+        ::chmod(buildingPath.constData(), 0600) == 0 && ::listen(fd, 64) == 0 &&
+        ::rename(buildingPath.constData(), QFile::encodeName(name_).constData()) == 0 &&
+        ::lstat(QFile::encodeName(name_).constData(), &info) == 0;
+    if (!ready) {
+        ::unlink(buildingPath.constData());
+        ::close(fd);
+        return false;
+    }
+    listenFd_ = fd;
+    device_ = info.st_dev;
+    inode_ = info.st_ino;
+    notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &SingleInstance::acceptPending);
+    if (watchdog_ == nullptr) {
+        watchdog_ = new QTimer(this);
+        watchdog_->setInterval(watchdogIntervalMs);
+        connect(watchdog_, &QTimer::timeout, this, &SingleInstance::checkListening);
+    }
+    watchdog_->start();
+    return true;
 }
 
-void SingleInstance::accept() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!peerIsThisUser(*socket)) {
-            socket->abort();
+void SingleInstance::closeListener() {
+    delete notifier_;
+    notifier_ = nullptr;
+    if (listenFd_ >= 0) {
+        ::close(listenFd_);
+        listenFd_ = -1;
+    }
+}
+
+bool SingleInstance::nameIsOurs() const {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(name_).constData(), &info) == 0 && info.st_dev == device_ &&
+           info.st_ino == inode_;
+}
+
+void SingleInstance::checkListening() {
+    if (isListening() && nameIsOurs()) {
+        return;
+    }
+    // Another copy may have taken the name meanwhile (it found nobody there): leave it be.
+    const Answer answer = whoAnswers(name_, 0);
+    if (answer.fd >= 0) {
+        ::close(answer.fd);
+    }
+    if (answer.from == Answer::From::nobody || answer.from == Answer::From::anotherUser) {
+        listen();
+    }
+}
+
+void SingleInstance::acceptPending() {
+    for (int taken = 0; taken < acceptBatch; ++taken) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd >= 0) {
+            adopt(fd);
             continue;
         }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
-        QTimer::singleShot(requestTimeoutMs, socket, [socket] { socket->abort(); });
-        if (socket->bytesAvailable() > 0) {
-            read(socket);
+        switch (errno) {
+        case EAGAIN:
+        case EINTR:
+        case ECONNABORTED:
+            return;
+        case EMFILE:
+        case ENFILE:
+        case ENOBUFS:
+        case ENOMEM:
+            // Out of descriptors: free one of ours and try again shortly. The connection
+            // stays queued meanwhile; the socket keeps listening (QLocalServer closes itself
+            // and deletes its socket file here, which is how a second copy came to run).
+            if (!open_.empty()) {
+                drop(open_.front());
+            }
+            notifier_->setEnabled(false);
+            QTimer::singleShot(acceptRetryMs, this, [this] {
+                if (notifier_ != nullptr) {
+                    notifier_->setEnabled(true);
+                }
+            });
+            return;
+        default:
+            // The listening socket itself failed: make a new one.
+            closeListener();
+            checkListening();
+            return;
         }
     }
+}
+
+void SingleInstance::adopt(int fd) {
+    if (!peerIsThisUser(fd)) {
+        ::close(fd);
+        return;
+    }
+    if (openConnections() >= maxOpenConnections) {
+        drop(open_.front());
+    }
+    auto* socket = new QLocalSocket(this);
+    if (!socket->setSocketDescriptor(fd, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
+        ::close(fd);
+        delete socket;
+        return;
+    }
+    open_.push_back(socket);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket] { drop(socket); });
+    QTimer::singleShot(requestTimeoutMs, socket, [this, socket] { drop(socket); });
+    if (socket->bytesAvailable() > 0) {
+        read(socket);
+    }
+}
+
+void SingleInstance::drop(QLocalSocket* socket) {
+    const auto found = std::find(open_.begin(), open_.end(), socket);
+    if (found == open_.end()) {
+        return;
+    }
+    open_.erase(found);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
 }
 
 void SingleInstance::read(QLocalSocket* socket) {
-    const auto wanted = static_cast<qint64>(std::strlen(showRequest));
-    const QByteArray pending = socket->peek(requestLimit);
-    if (pending.size() < wanted && !pending.contains('\n')) {
+    const QByteArray pending = socket->peek(requestLimit + 1);
+    if (pending.size() <= requestLimit && !pending.contains('\n') &&
+        socket->state() == QLocalSocket::ConnectedState) {
         return; // the rest is still on its way (bounded by the timeout)
     }
-    const QByteArray request = socket->read(requestLimit);
-    socket->abort();
-    if (request == QByteArray(showRequest)) {
-        emit showRequested();
+    const QByteArray bytes = socket->read(requestLimit + 1);
+    drop(socket);
+    const auto tokens = parseRequest(bytes);
+    if (!tokens) {
+        return;
     }
+    handActivationToToolkit(*tokens);
+    emit showRequested(tokens->activation, tokens->startupId);
+    activateShownWindow(*tokens);
 }
 
 } // namespace qb

@@ -1,46 +1,101 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One running copy per user: the first copy listens on a per-user local socket; a later copy
-// asks it to show its window and ends.
+// asks it to show its window, forwarding the launcher's activation token, and ends.
+//
+// The request is one line: "show", then optionally " activation=<token>" (the Wayland
+// XDG_ACTIVATION_TOKEN) and " startup-id=<id>" (the X11 DESKTOP_STARTUP_ID), in that order,
+// then a line feed. A token is 1 to 256 characters of [A-Za-z0-9] and "-_.:+=/@#%,~!". Any other
+// bytes, a longer request, or more than the one line, are ignored.
 #pragma once
 
+#include <deque>
+#include <optional>
+
+#include <sys/types.h>
+
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
 class QLocalSocket;
+class QSocketNotifier;
+class QTimer;
 
 namespace qb {
+
+// What the launcher handed this process to be allowed to raise a window.
+struct LaunchTokens {
+    QByteArray activation; // XDG_ACTIVATION_TOKEN, for Wayland's xdg-activation
+    QByteArray startupId;  // DESKTOP_STARTUP_ID, for X11 startup notification
+
+    // Both from the environment; a malformed one is left out.
+    static LaunchTokens fromEnvironment();
+    static bool isValidToken(const QByteArray& token);
+    bool operator==(const LaunchTokens&) const = default;
+};
 
 class SingleInstance : public QObject {
     Q_OBJECT
 
 public:
-    // The request a later copy sends.
+    // The request of a later copy that has no token to forward.
     static constexpr char showRequest[] = "show\n";
+    static constexpr qsizetype maxTokenLength = 256;
+    // Connections kept open at once; past it the oldest one is dropped. Each is kept until its
+    // request arrived, or 2 s.
+    static constexpr int maxOpenConnections = 16;
 
-    // `name` is the socket: a full path, or empty for the per-user default in the runtime
-    // directory.
+    // `name` is the socket: a full path, or empty for the per-user default.
     explicit SingleInstance(QString name = {});
     ~SingleInstance() override;
 
-    // The default socket of this user.
+    // The default socket of this user, in XDG_RUNTIME_DIR, or without one in a directory of
+    // this user's own under the temporary directory. Empty when neither is a directory that
+    // only this user can enter (one that someone else owns is refused): then there is no
+    // guard at all rather than one another user could answer for us.
     static QString defaultName();
 
-    // True when another copy answers on the socket; it has been asked to show its window.
+    // What a later copy forwards (taken from the environment before the toolkit starts, which
+    // consumes DESKTOP_STARTUP_ID).
+    static void setLaunchTokens(const LaunchTokens& tokens);
+    static QByteArray request(const LaunchTokens& tokens);
+    // The tokens of a well-formed request; nothing for anything else.
+    static std::optional<LaunchTokens> parseRequest(const QByteArray& bytes);
+
+    // True when another copy of this user answers on the socket (or listens there but is too
+    // busy to accept now); it has been asked to show its window. A socket whose server runs as
+    // another user is not ours: nothing is sent there, and false is returned.
     bool handOver();
-    // Starts answering later copies; a socket left behind by a crashed copy is replaced.
+    // Starts answering later copies; a socket left behind by a crashed copy is replaced. The
+    // socket appears under its name only once it accepts connections.
     bool listen();
+    [[nodiscard]] bool isListening() const { return listenFd_ >= 0; }
     [[nodiscard]] const QString& name() const { return name_; }
+    [[nodiscard]] int openConnections() const { return static_cast<int>(open_.size()); }
 
 signals:
-    void showRequested();
+    // A later copy asked to be shown, with the tokens it forwarded (empty when none). On
+    // Wayland and X11 the tokens are already handed to the toolkit when this is emitted.
+    void showRequested(const QByteArray& activationToken, const QByteArray& startupId);
 
 private:
-    void accept();
+    void acceptPending();
+    void adopt(int fd);
+    void drop(QLocalSocket* socket);
     void read(QLocalSocket* socket);
+    void closeListener();
+    // Listens again when the socket file is gone (removed by hand, or by a cleaner of the
+    // temporary directory) or the listening socket failed.
+    void checkListening();
+    [[nodiscard]] bool nameIsOurs() const;
 
     QString name_;
-    QLocalServer* server_ = nullptr;
+    int listenFd_ = -1;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    QSocketNotifier* notifier_ = nullptr;
+    QTimer* watchdog_ = nullptr;
+    std::deque<QLocalSocket*> open_; // oldest first
 };
 
 } // namespace qb
