@@ -14,6 +14,7 @@
 #include "settings_store.h"
 #include "single_instance.h"
 #include "sleep_watcher.h"
+#include "stored_profile_name.h"
 
 namespace qb {
 
@@ -57,7 +58,8 @@ Controller::~Controller() {
 
 ProfileStore& Controller::profiles() {
     if (!profileStore_) {
-        profileStore_ = std::make_unique<ProfileStore>(writes_, L("profile.default").toStdString());
+        profileStore_ = std::make_unique<ProfileStore>(
+            writes_, L("profile.default").toStdString(), limitStoredProfileName);
     }
     return *profileStore_;
 }

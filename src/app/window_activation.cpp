@@ -5,9 +5,10 @@
 #include <cstring>
 #include <optional>
 
+#include <xcb/xcb.h>
+
 #include <QGuiApplication>
 #include <QWindow>
-#include <xcb/xcb.h>
 
 #include "single_instance.h"
 

@@ -51,22 +51,10 @@ WorkProfile migrateLegacy(KeyValueStore& defaults, const std::string& name) {
     return profile;
 }
 
-std::optional<std::string> encodeList(const std::vector<WorkProfile>& profiles) {
-    try {
-        auto list = nlohmann::json::array();
-        for (const auto& profile : profiles) {
-            list.push_back(toJson(profile));
-        }
-        return list.dump();
-    } catch (const std::exception&) {
-        // dump() refuses text that is not UTF-8; the stored list then stays as it was.
-        return std::nullopt;
-    }
-}
-
 } // namespace
 
-ProfileStore::ProfileStore(KeyValueStore& defaults, const std::string& defaultName)
+ProfileStore::ProfileStore(KeyValueStore& defaults, const std::string& defaultName,
+                           const StoredNameLimit& limitName)
     : defaults_(defaults) {
     const auto bytes = defaults_.readBytes(storeKey::profiles);
     auto stored = bytes ? decodeList(*bytes) : std::nullopt;
@@ -74,6 +62,9 @@ ProfileStore::ProfileStore(KeyValueStore& defaults, const std::string& defaultNa
         profiles_ = std::move(*stored);
         for (auto& profile : profiles_) {
             profile.sanitize();
+            if (limitName) {
+                profile.name = limitName(profile.name);
+            }
         }
     } else {
         // The migrated list is about to replace whatever the key holds. Bytes that could not
@@ -144,12 +135,45 @@ WorkProfile ProfileStore::current() const {
 }
 
 WorkProfile& ProfileStore::active() {
-    return *std::find_if(profiles_.begin(), profiles_.end(),
-                         [&](const auto& profile) { return profile.id == activeID_; });
+    const auto found = std::find_if(profiles_.begin(), profiles_.end(),
+                                    [&](const auto& profile) { return profile.id == activeID_; });
+    const auto index = static_cast<std::size_t>(found - profiles_.begin());
+    if (index < encoded_.size()) {
+        encoded_[index].reset();
+    }
+    return *found;
+}
+
+std::optional<std::string> ProfileStore::encodeList() {
+    encoded_.resize(profiles_.size());
+    std::size_t length = 2;
+    for (std::size_t i = 0; i < profiles_.size(); ++i) {
+        if (!encoded_[i]) {
+            try {
+                encoded_[i] = toJson(profiles_[i]).dump();
+            } catch (const std::exception&) {
+                // dump() refuses text that is not UTF-8; the stored list then stays as it was.
+                return std::nullopt;
+            }
+        }
+        length += encoded_[i]->size() + 1;
+    }
+    // The same text as dumping the whole array at once: "[" elements joined by "," "]".
+    std::string list;
+    list.reserve(length);
+    list += '[';
+    for (std::size_t i = 0; i < encoded_.size(); ++i) {
+        if (i != 0) {
+            list += ',';
+        }
+        list += *encoded_[i];
+    }
+    list += ']';
+    return list;
 }
 
 void ProfileStore::save() {
-    const auto bytes = encodeList(profiles_);
+    const auto bytes = encodeList();
     // The list key is only overwritten once an unreadable list it held is safe elsewhere; if
     // that copy failed before, it is tried again here with every change.
     if (bytes && keepUnreadable()) {

@@ -3,6 +3,7 @@
 // change is written back whole before the operation returns.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,12 +33,19 @@ inline constexpr int unreadableCopiesLimit = 100;
 // The key of the n-th copy of an unusable list (n from 1).
 std::string unreadableCopyKey(int n);
 
+// What a name read from the domain becomes: the application cuts it as its naming dialog cuts
+// a typed name, so that a stored name of a megabyte cannot make every redraw of the profile
+// menu slow. The store itself has no notion of characters; without a limit names stay as read.
+using StoredNameLimit = std::function<std::string(const std::string&)>;
+
 class ProfileStore {
 public:
     // Reads the stored list (or migrates the legacy "gesture.N" keys into one profile named
     // defaultName), picks the active profile and writes the result back. Never fails. The
-    // domain must outlive the store.
-    ProfileStore(KeyValueStore& defaults, const std::string& defaultName);
+    // domain must outlive the store. `limitName` applies to names read from the domain only;
+    // add and rename store names exactly as passed.
+    ProfileStore(KeyValueStore& defaults, const std::string& defaultName,
+                 const StoredNameLimit& limitName = {});
 
     // Invariants: profiles is not empty, ids are unique, activeID names one of them, every
     // profile has eight codes in 0-14 and eight shortcut entries.
@@ -58,7 +66,10 @@ public:
     bool remove(const Uuid& id);
 
 private:
+    // The active profile, to be changed: its cached JSON text is dropped.
     WorkProfile& active();
+    // The whole list as JSON text, or nothing when a profile cannot be encoded.
+    std::optional<std::string> encodeList();
     // Copies unusable stored bytes aside under a key no different copy holds; true once they
     // are safe (or there were none).
     bool keepUnreadable();
@@ -71,6 +82,10 @@ private:
     std::optional<std::string> unreadable_;
     // Every copy key is taken by a different copy: no use looking again at each save.
     bool copiesFull_ = false;
+    // Each profile's JSON text as last encoded, by position; empty where it changed since.
+    // A change re-encodes one profile, not all of them (50,000 profiles take a quarter of a
+    // second to encode, on the main thread, at every change).
+    std::vector<std::optional<std::string>> encoded_;
 };
 
 // Runs the profile self-test in a fresh named domain "Quillbrook.tests.<UUID>", deleted after

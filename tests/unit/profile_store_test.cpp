@@ -265,6 +265,22 @@ TEST_F(ProfileStoreTest, WholeNumbersWrittenAsFloatsKeepTheList) {
     EXPECT_EQ(storedList()[0]["actions"][0], 1); // written back as integers
 }
 
+TEST_F(ProfileStoreTest, NameLimitAppliesToNamesReadFromTheDomainOnly) {
+    storeList({WorkProfile("Workshop"), WorkProfile("Hi")});
+    const auto firstThree = [](const std::string& name) { return name.substr(0, 3); };
+    ProfileStore store(defaults, "Default", firstThree);
+    EXPECT_EQ(store.profiles()[0].name, "Wor");
+    EXPECT_EQ(store.profiles()[1].name, "Hi");
+    EXPECT_EQ(storedList()[0]["name"], "Wor"); // written back as read
+    store.add("Another", false);
+    store.rename("Renamed");
+    EXPECT_EQ(store.current().name, "Renamed");
+    // A migrated profile's name is the caller's own too.
+    defaults.domain().values.clear();
+    const ProfileStore migrated(defaults, "Default", firstThree);
+    EXPECT_EQ(migrated.current().name, "Default");
+}
+
 TEST_F(ProfileStoreTest, UsableListLoadsInOrderSanitizedAndWrittenBack) {
     WorkProfile first("First", {1, 2, 3});
     WorkProfile second("Second", {14, 14, 99, 0, 0, 0, 0, 0, 7},

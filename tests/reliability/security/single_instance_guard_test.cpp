@@ -85,8 +85,7 @@ TEST(SingleInstanceRequest, CarriesWellFormedTokensOnly) {
     const Case cases[] = {
         {"show\n", true, "", ""},
         {"show activation=kwin-4f2c.9_x:1\n", true, "kwin-4f2c.9_x:1", ""},
-        {"show startup-id=openbox-1234-host_TIME5678\n", true, "",
-         "openbox-1234-host_TIME5678"},
+        {"show startup-id=openbox-1234-host_TIME5678\n", true, "", "openbox-1234-host_TIME5678"},
         {"show activation=a startup-id=b\n", true, "a", "b"},
         {longRequest.c_str(), true, longest.c_str(), longest.c_str()},
         {overlong.c_str(), false, "", ""},
@@ -188,8 +187,8 @@ TEST(SingleInstanceGuard, FloodOfConnectionsLeavesTheGuardStanding) {
     rlimit limit{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
     if (limit.rlim_max < 1500) {
-        GTEST_SKIP() << "this process may not open 1,100 connections (hard limit "
-                     << limit.rlim_max << ")";
+        GTEST_SKIP() << "this process may not open 1,100 connections (hard limit " << limit.rlim_max
+                     << ")";
     }
     limit.rlim_cur = limit.rlim_max;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
@@ -207,9 +206,8 @@ TEST(SingleInstanceGuard, FloodOfConnectionsLeavesTheGuardStanding) {
 
     const auto start = [&](QProcess& copy) {
         copy.setProcessEnvironment(environment);
-        copy.start(QStringLiteral("prlimit"),
-                   {QStringLiteral("--nofile=1024:1024"), QStringLiteral("--"),
-                    QStringLiteral(QB_PROGRAM)});
+        copy.start(QStringLiteral("prlimit"), {QStringLiteral("--nofile=1024:1024"),
+                                               QStringLiteral("--"), QStringLiteral(QB_PROGRAM)});
     };
     QProcess first;
     start(first);

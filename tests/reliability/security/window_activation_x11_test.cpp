@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -23,7 +24,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
@@ -61,7 +61,8 @@ public:
 
     std::vector<std::uint32_t> cardinals(xcb_window_t window, const char* property) {
         const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-            connection_, xcb_get_property(connection_, 0, window, atom(property), XCB_ATOM_ANY, 0, 4096),
+            connection_,
+            xcb_get_property(connection_, 0, window, atom(property), XCB_ATOM_ANY, 0, 4096),
             nullptr));
         if (!reply || reply->format != 32) {
             return {};
@@ -223,8 +224,8 @@ TEST(WindowActivationX11, SecondStartRaisesTheFirstWindowAndEndsTheLaunchFeedbac
     first.start(QStringLiteral(QB_PROGRAM));
     ASSERT_TRUE(first.waitForStarted(10000));
     std::optional<xcb_window_t> shown;
-    ASSERT_TRUE(waitFor([&] { return (shown = x11.windowOf(first.processId())).has_value(); },
-                        20000))
+    ASSERT_TRUE(
+        waitFor([&] { return (shown = x11.windowOf(first.processId())).has_value(); }, 20000))
         << "the first copy's window was never managed";
 
     const xcb_window_t other = x11.makeWindow();
@@ -238,8 +239,8 @@ TEST(WindowActivationX11, SecondStartRaisesTheFirstWindowAndEndsTheLaunchFeedbac
 
     const auto now = x11.serverTime(other);
     ASSERT_TRUE(now.has_value());
-    const std::string startupId = "qb-test-" + std::to_string(::getpid()) + "_TIME" +
-                                  std::to_string(*now);
+    const std::string startupId =
+        "qb-test-" + std::to_string(::getpid()) + "_TIME" + std::to_string(*now);
     QProcess second;
     QProcessEnvironment launched = environment;
     launched.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QString::fromStdString(startupId));
