@@ -23,6 +23,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QVariant>
+
 #include <nlohmann/json.hpp>
 
 #include "actions.h"

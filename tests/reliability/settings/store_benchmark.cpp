@@ -36,8 +36,8 @@ double slowestMs(int runs, const std::function<void()>& step) {
     for (int i = 0; i < runs; ++i) {
         const auto start = Clock::now();
         step();
-        slowest = std::max(
-            slowest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        slowest = std::max(slowest,
+                           std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
     return slowest;
 }
@@ -49,8 +49,14 @@ nlohmann::json profile(int index, const std::string& name) {
             {"name", name},
             {"actions", {1, 2, 3, 14, 5, 6, 7, 8}},
             {"shortcuts",
-             {nullptr, nullptr, nullptr, {{"keyCode", 11}, {"flags", 1048576}, {"label", "⌘B"}},
-              nullptr, nullptr, nullptr, nullptr}}};
+             {nullptr,
+              nullptr,
+              nullptr,
+              {{"keyCode", 11}, {"flags", 1048576}, {"label", "⌘B"}},
+              nullptr,
+              nullptr,
+              nullptr,
+              nullptr}}};
 }
 
 struct StoredFile {
@@ -88,9 +94,9 @@ int main(int argc, char** argv) {
         }
         files.push_back({"50,000 profiles", many.dump()});
     }
-    files.push_back({"one profile named with 1 MB",
-                     nlohmann::json::array({profile(1, std::string((1 << 20) / scale, 'x'))})
-                         .dump()});
+    files.push_back(
+        {"one profile named with 1 MB",
+         nlohmann::json::array({profile(1, std::string((1 << 20) / scale, 'x'))}).dump()});
     {
         auto longNames = nlohmann::json::array();
         for (int i = 0; i < static_cast<int>(1000 / scale); ++i) {
@@ -98,11 +104,19 @@ int main(int argc, char** argv) {
         }
         files.push_back({"1,000 profiles named with 10 KB each", longNames.dump()});
     }
+    {
+        // As large as a fuzz input may be (64 KB): the files the fuzz targets can make.
+        auto list = nlohmann::json::array();
+        while (list.dump().size() < 65536 - 400) {
+            list.push_back(profile(static_cast<int>(list.size()), "Fuzz-sized"));
+        }
+        files.push_back({"64 KB of profiles (largest fuzz input)", list.dump()});
+    }
     files.push_back({"a list nested 64 KB deep (unusable)",
                      std::string(32768 / scale, '[') + std::string(32768 / scale, ']')});
 
-    std::printf("%-40s %10s %10s %10s %10s %10s\n", "stored file", "size MB", "start ms",
-                "slot ms", "profile ms", "menu ms");
+    std::printf("%-40s %10s %10s %10s %10s %10s\n", "stored file", "size MB", "start ms", "slot ms",
+                "profile ms", "menu ms");
     double longest = 0;
     for (const auto& file : files) {
         QTemporaryDir home;
@@ -122,9 +136,8 @@ int main(int argc, char** argv) {
                                      *settings, "Default", qb::limitStoredProfileName);
                              }));
             slot = std::max(slot, slowestMs(1, [&] { store->setAction(run + 1, 4); }));
-            select = std::max(select, slowestMs(1, [&] {
-                                  store->select(store->profiles().back().id);
-                              }));
+            select =
+                std::max(select, slowestMs(1, [&] { store->select(store->profiles().back().id); }));
             QComboBox menu;
             menuRebuild = std::max(menuRebuild, slowestMs(1, [&] { rebuildMenu(menu, *store); }));
         }
