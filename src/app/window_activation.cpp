@@ -20,8 +20,8 @@ bool onPlatform(const char* name) {
     return QGuiApplication::platformName() == QLatin1String(name);
 }
 
-// The launch time at the end of a startup id ("…_TIME12345"), as the startup notification
-// specification writes it.
+// The launch time at the end of a startup id ("…_TIME12345"), as freedesktop.org's startup
+// notification protocol has launchers write it.
 std::optional<xcb_timestamp_t> launchTime(const QByteArray& startupId) {
     const auto at = startupId.lastIndexOf("_TIME");
     if (at < 0) {
