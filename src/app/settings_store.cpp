@@ -31,20 +31,37 @@ QVariant readValue(const QString& path, const std::string& key) {
     return settings.value(qtKey(key));
 }
 
+QVariant toVariant(const StoredValueWrite& write) {
+    if (write.kind == StoredValueWrite::Kind::bytes) {
+        return QByteArray(write.value.data(), static_cast<qsizetype>(write.value.size()));
+    }
+    return QString::fromStdString(write.value);
+}
+
 // A fresh QSettings per write: its status then reports this write alone (QSettings keeps the
 // first error it ever met), and sync() pushes the change to disk through QSaveFile (write a
-// temporary file, rename it over the old one) before we return.
-bool writeValue(const QString& path, const std::string& key, const QVariant& value) {
+// temporary file, rename it over the old one) before we return. Several keys written together
+// go out in that one rewrite of the file.
+bool writeValues(const QString& path, const std::vector<std::pair<std::string, QVariant>>& values) {
     removeAbandonedSettingsLock(path);
     QSettings settings(path, QSettings::IniFormat);
-    settings.setValue(qtKey(key), value);
+    for (const auto& [key, value] : values) {
+        settings.setValue(qtKey(key), value);
+    }
     settings.sync();
     if (settings.status() == QSettings::NoError) {
         return true;
     }
     // A file that did not parse leaves FormatError behind even though sync() replaced it with
     // a readable one; what is on disk now is the answer.
-    return settings.status() == QSettings::FormatError && readValue(path, key) == value;
+    return settings.status() == QSettings::FormatError &&
+           std::all_of(values.begin(), values.end(), [&](const auto& written) {
+               return readValue(path, written.first) == written.second;
+           });
+}
+
+bool writeValue(const QString& path, const std::string& key, const QVariant& value) {
+    return writeValues(path, {{key, value}});
 }
 
 // The bytes after "key=" on the key's line in the file's general section, exactly as they are
@@ -192,6 +209,15 @@ bool SettingsStore::writeText(const std::string& key, const std::string& text) {
 
 bool SettingsStore::writeInteger(const std::string& key, std::int64_t value) {
     return writeValue(path_, key, QString::number(static_cast<qint64>(value)));
+}
+
+bool SettingsStore::writeTogether(const std::vector<StoredValueWrite>& values) {
+    std::vector<std::pair<std::string, QVariant>> converted;
+    converted.reserve(values.size());
+    for (const auto& value : values) {
+        converted.emplace_back(value.key, toVariant(value));
+    }
+    return writeValues(path_, converted);
 }
 
 // Where QSettings keeps an organization's application settings on Linux (its native format

@@ -39,6 +39,7 @@ public:
     bool writeBytes(const std::string& key, const std::string& bytes) override;
     bool writeText(const std::string& key, const std::string& text) override;
     bool writeInteger(const std::string& key, std::int64_t value) override;
+    bool writeTogether(const std::vector<StoredValueWrite>& values) override;
 
     [[nodiscard]] const QString& path() const { return path_; }
 

@@ -7,8 +7,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qb {
+
+// One value of a change that writes several keys at once.
+struct StoredValueWrite {
+    enum class Kind { bytes, text };
+    std::string key;
+    std::string value;
+    Kind kind = Kind::bytes;
+};
 
 class KeyValueStore {
 public:
@@ -29,6 +38,9 @@ public:
     virtual bool writeBytes(const std::string& key, const std::string& bytes) = 0;
     virtual bool writeText(const std::string& key, const std::string& text) = 0;
     virtual bool writeInteger(const std::string& key, std::int64_t value) = 0;
+    // Several keys in one change: all on disk (atomically) before it returns, or none; false
+    // when they could not be written. For the INI file one rewrite instead of one per key.
+    virtual bool writeTogether(const std::vector<StoredValueWrite>& values) = 0;
 };
 
 // Named domains, separate from the user's standard one: what the profile self-test works in.

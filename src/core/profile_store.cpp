@@ -175,11 +175,15 @@ std::optional<std::string> ProfileStore::encodeList() {
 void ProfileStore::save() {
     const auto bytes = encodeList();
     // The list key is only overwritten once an unreadable list it held is safe elsewhere; if
-    // that copy failed before, it is tried again here with every change.
+    // that copy failed before, it is tried again here with every change. The list and the
+    // active id go out in one write: a large list is then rewritten once per change, not twice.
     if (bytes && keepUnreadable()) {
-        defaults_.writeBytes(storeKey::profiles, *bytes);
+        defaults_.writeTogether(
+            {{storeKey::profiles, *bytes, StoredValueWrite::Kind::bytes},
+             {storeKey::active, activeID_.text(), StoredValueWrite::Kind::text}});
+    } else {
+        defaults_.writeText(storeKey::active, activeID_.text());
     }
-    defaults_.writeText(storeKey::active, activeID_.text());
 }
 
 void ProfileStore::select(const Uuid& id) {

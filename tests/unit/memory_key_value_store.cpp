@@ -79,6 +79,23 @@ bool MemoryKeyValueStore::writeInteger(const std::string& key, std::int64_t valu
     return write(key, value);
 }
 
+bool MemoryKeyValueStore::writeTogether(const std::vector<StoredValueWrite>& values) {
+    bool failing = false;
+    for (const auto& value : values) {
+        domain_->attempted.insert(value.key);
+        failing = failing || domain_->failingKeys.contains(value.key);
+    }
+    if (failing) {
+        return false;
+    }
+    for (const auto& value : values) {
+        write(value.key, value.kind == StoredValueWrite::Kind::bytes
+                             ? StoredValue(Bytes{value.value})
+                             : StoredValue(Text{value.value}));
+    }
+    return true;
+}
+
 std::unique_ptr<KeyValueStore> MemoryKeyValueSuites::open(const std::string& name) {
     if (refuseOpen) {
         return nullptr;

@@ -52,6 +52,8 @@ public:
     bool writeBytes(const std::string& key, const std::string& bytes) override;
     bool writeText(const std::string& key, const std::string& text) override;
     bool writeInteger(const std::string& key, std::int64_t value) override;
+    // All or none: one failing key fails them all.
+    bool writeTogether(const std::vector<StoredValueWrite>& values) override;
 
     Domain& domain() { return *domain_; }
 

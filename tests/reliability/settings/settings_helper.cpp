@@ -51,6 +51,14 @@ public:
     bool writeInteger(const std::string& key, std::int64_t value) override {
         return count(inner_.writeInteger(key, value));
     }
+    // Counted per key, as if each had been written alone.
+    bool writeTogether(const std::vector<qb::StoredValueWrite>& values) override {
+        const bool ok = inner_.writeTogether(values);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            count(ok);
+        }
+        return ok;
+    }
     int written = 0;
     int failed = 0;
 
