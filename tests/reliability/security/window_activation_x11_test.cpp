@@ -199,8 +199,12 @@ template <class Done> bool waitFor(Done done, int milliseconds) {
 }
 
 TEST(WindowActivationX11, SecondStartRaisesTheFirstWindowAndEndsTheLaunchFeedback) {
+    // A session of its own, bus included: without one libdbus would try to start a bus
+    // through the X display (autolaunch), which is no desktop a user has.
+    std::unique_ptr<qb::test::Child> bus;
     std::unique_ptr<qb::test::X11Desktop> desktop;
     try {
+        bus = qb::test::startPrivateSessionBus();
         desktop = qb::test::startX11Desktop();
     } catch (const std::exception& error) {
         FAIL() << error.what();
@@ -216,6 +220,14 @@ TEST(WindowActivationX11, SecondStartRaisesTheFirstWindowAndEndsTheLaunchFeedbac
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("default.warning=false"));
+    // In the sanitizer build: libxkbcommon-x11, which Qt's X11 backend starts with, hands
+    // strndup atom names that end at their length, not at a NUL; ASan's strict string checks
+    // read on to a NUL and report an overflow inside the library. Not a fault of ours.
+    if (environment.contains(QStringLiteral("ASAN_OPTIONS"))) {
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                               QStringLiteral(":strict_string_checks=0"));
+    }
     environment.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
     environment.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
 
@@ -226,7 +238,9 @@ TEST(WindowActivationX11, SecondStartRaisesTheFirstWindowAndEndsTheLaunchFeedbac
     std::optional<xcb_window_t> shown;
     ASSERT_TRUE(
         waitFor([&] { return (shown = x11.windowOf(first.processId())).has_value(); }, 20000))
-        << "the first copy's window was never managed";
+        << "the first copy's window was never managed; it "
+        << (first.state() == QProcess::Running ? "runs" : "ended") << ", saying:\n"
+        << first.readAllStandardError().toStdString();
 
     const xcb_window_t other = x11.makeWindow();
     ASSERT_TRUE(waitFor(
@@ -247,7 +261,7 @@ TEST(WindowActivationX11, SecondStartRaisesTheFirstWindowAndEndsTheLaunchFeedbac
     second.setProcessEnvironment(launched);
     second.start(QStringLiteral(QB_PROGRAM));
     ASSERT_TRUE(second.waitForFinished(20000)) << "the second copy kept running";
-    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
 
     EXPECT_TRUE(waitFor([&] { return x11.activeWindow() == *shown; }, 10000))
         << "the first copy's window was not raised: active window " << x11.activeWindow();
