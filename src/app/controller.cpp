@@ -58,8 +58,8 @@ Controller::~Controller() {
 
 ProfileStore& Controller::profiles() {
     if (!profileStore_) {
-        profileStore_ = std::make_unique<ProfileStore>(
-            writes_, L("profile.default").toStdString(), limitStoredProfileName);
+        profileStore_ = std::make_unique<ProfileStore>(writes_, L("profile.default").toStdString(),
+                                                       limitStoredProfileName);
     }
     return *profileStore_;
 }

@@ -25,6 +25,9 @@ public:
         return inner_.readText(key);
     }
     std::int64_t readInteger(const std::string& key) override { return inner_.readInteger(key); }
+    std::optional<std::string> readAsWritten(const std::string& key) override {
+        return inner_.readAsWritten(key);
+    }
 
     bool writeBytes(const std::string& key, const std::string& bytes) override {
         return note(inner_.writeBytes(key, bytes));
@@ -34,6 +37,9 @@ public:
     }
     bool writeInteger(const std::string& key, std::int64_t value) override {
         return note(inner_.writeInteger(key, value));
+    }
+    bool writeTogether(const std::vector<StoredValueWrite>& values) override {
+        return note(inner_.writeTogether(values));
     }
 
     // How the writes since the last call went; starts counting afresh.
