@@ -251,6 +251,11 @@ bool ProfileStore::remove(const Uuid& id) {
         const auto next = std::next(found) != profiles_.end() ? std::next(found) : std::prev(found);
         activeID_ = next->id;
     }
+    // The cached JSON texts go by position: the removed profile's goes with it.
+    const auto index = static_cast<std::size_t>(found - profiles_.begin());
+    if (index < encoded_.size()) {
+        encoded_.erase(encoded_.begin() + static_cast<std::ptrdiff_t>(index));
+    }
     profiles_.erase(found);
     save();
     return true;
