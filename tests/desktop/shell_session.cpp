@@ -14,16 +14,19 @@
 #include <sys/prctl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusReply>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
@@ -147,8 +150,8 @@ std::chrono::milliseconds scaledDeadline(std::chrono::milliseconds base) {
 // ---- SessionProcess ----
 
 SessionProcess::SessionProcess(const QString& name, const QString& program,
-                               const QStringList& arguments,
-                               const QProcessEnvironment& environment, const QString& logPath)
+                               const QStringList& arguments, const QProcessEnvironment& environment,
+                               const QString& logPath)
     : name_(name), logPath_(logPath) {
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.setStandardOutputFile(logPath);
@@ -161,8 +164,8 @@ SessionProcess::SessionProcess(const QString& name, const QString& program,
     });
     process_.start(program, arguments);
     if (!process_.waitForStarted(static_cast<int>(scaledDeadline(busDeadline).count()))) {
-        throwReason(QStringLiteral("cannot start %1 (%2): %3")
-                        .arg(name, program, process_.errorString()));
+        throwReason(
+            QStringLiteral("cannot start %1 (%2): %3").arg(name, program, process_.errorString()));
     }
 }
 
@@ -224,13 +227,12 @@ QString SessionProcess::output() {
 
 QString SessionProcess::describe() {
     const QStringList lines = output().split(u'\n', Qt::SkipEmptyParts);
-    const QString state =
-        running() ? QStringLiteral("running")
-                  : QStringLiteral("ended with %1%2")
-                        .arg(process_.exitStatus() == QProcess::CrashExit
-                                 ? QStringLiteral("a crash, code ")
-                                 : QStringLiteral("exit code "))
-                        .arg(process_.exitCode());
+    const QString state = running() ? QStringLiteral("running")
+                                    : QStringLiteral("ended with %1%2")
+                                          .arg(process_.exitStatus() == QProcess::CrashExit
+                                                   ? QStringLiteral("a crash, code ")
+                                                   : QStringLiteral("exit code "))
+                                          .arg(process_.exitCode());
     return QStringLiteral("%1 is %2; the end of %3:\n  %4")
         .arg(name_, state, logPath_,
              lines.mid(std::max<qsizetype>(0, lines.size() - 15)).join(QStringLiteral("\n  ")));
@@ -297,18 +299,19 @@ std::optional<QString> shellMissing(Shell shell) {
     return std::nullopt;
 }
 
-ShellSession::ShellSession(Shell shell) : shell_(shell), dir_(QDir::tempPath() + "/qb-shell-XXXXXX") {
+ShellSession::ShellSession(Shell shell)
+    : shell_(shell), dir_(QDir::tempPath() + "/qb-shell-XXXXXX") {
     if (!dir_.isValid()) {
         throwReason(QStringLiteral("cannot make a session directory: ") + dir_.errorString());
     }
     const QString root = dir_.path();
-    QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                    QFileDevice::ExeOwner);
+    QFile::setPermissions(root,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     for (const char* sub : {"runtime", "home", "config", "data", "cache", "state"}) {
         QDir(root).mkpath(QString::fromLatin1(sub));
     }
-    QFile::setPermissions(root + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                 QFileDevice::ExeOwner);
+    QFile::setPermissions(root + "/runtime",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     base_ = QProcessEnvironment::systemEnvironment();
     // Nothing of the desktop the tests run in (or of the test harness's offscreen Qt) reaches
@@ -331,11 +334,10 @@ ShellSession::ShellSession(Shell shell) : shell_(shell), dir_(QDir::tempPath() +
     base_.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
     base_.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
 
-    bus_ = spawn(
-        QStringLiteral("the session bus"), QStringLiteral("dbus-daemon"),
-        QStringList{QStringLiteral("--session"), QStringLiteral("--nofork"),
-                    QStringLiteral("--print-address=1")},
-        base_);
+    bus_ = spawn(QStringLiteral("the session bus"), QStringLiteral("dbus-daemon"),
+                 QStringList{QStringLiteral("--session"), QStringLiteral("--nofork"),
+                             QStringLiteral("--print-address=1")},
+                 base_);
     busAddress_ = bus_->waitForLine(QStringLiteral("unix:"), scaledDeadline(busDeadline)).trimmed();
     base_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
 }
@@ -351,8 +353,8 @@ ShellSession::~ShellSession() {
 }
 
 std::unique_ptr<SessionProcess> ShellSession::spawn(const QString& name, const QString& program,
-                                                   const QStringList& arguments,
-                                                   const QProcessEnvironment& environment) {
+                                                    const QStringList& arguments,
+                                                    const QProcessEnvironment& environment) {
     QString file = name;
     file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]+")), QStringLiteral("-"));
     QString path = dir_.path() + "/" + file + ".log";
@@ -385,6 +387,33 @@ void ShellSession::startShell() {
         startOpenbox();
         break;
     }
+    // What a session manager does once the display is up: services the bus starts from now
+    // on (kglobalaccel, say) get the display.
+    const QProcessEnvironment session = environment();
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    QMap<QString, QString> activation;
+    for (const char* name :
+         {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP"}) {
+        const QString key = QString::fromLatin1(name);
+        if (session.contains(key)) {
+            activation.insert(key, session.value(key));
+        }
+    }
+    QDBusMessage update = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("UpdateActivationEnvironment"));
+    update << QVariant::fromValue(activation);
+    const QDBusMessage reply = connection().call(update);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        fail(QStringLiteral("cannot set the bus's activation environment: ") + reply.errorMessage(),
+             nullptr);
+    }
+}
+
+QDBusConnection ShellSession::connection() const {
+    return QDBusConnection::connectToBus(busAddress_,
+                                         QStringLiteral("qb-shell-session-") +
+                                             QString::number(reinterpret_cast<quintptr>(this)));
 }
 
 void ShellSession::stopShell() {
@@ -430,13 +459,13 @@ void ShellSession::startKWin() {
     QProcessEnvironment environment = base_;
     environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
     environment.insert(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5"));
-    shellProcess_ = spawn(
-        QStringLiteral("kwin_wayland"), program,
-        QStringList{QStringLiteral("--virtual"), QStringLiteral("--socket"), waylandDisplay_,
-                    QStringLiteral("--xwayland"), QStringLiteral("--no-lockscreen"),
-                    QStringLiteral("--width"), QStringLiteral("1280"), QStringLiteral("--height"),
-                    QStringLiteral("800"), script},
-        environment);
+    shellProcess_ =
+        spawn(QStringLiteral("kwin_wayland"), program,
+              QStringList{QStringLiteral("--virtual"), QStringLiteral("--socket"), waylandDisplay_,
+                          QStringLiteral("--xwayland"), QStringLiteral("--no-lockscreen"),
+                          QStringLiteral("--width"), QStringLiteral("1280"),
+                          QStringLiteral("--height"), QStringLiteral("800"), script},
+              environment);
     const std::chrono::milliseconds deadline = scaledDeadline(kwinDeadline);
     QDeadlineTimer timer(deadline);
     while (!QFile::exists(readyFile)) {
@@ -474,26 +503,24 @@ void ShellSession::startGnome() {
     // GNOME Shell asks logind on the system bus and gives up without a bus at all; an empty
     // private one lets it run (no logind there: it goes without seat and session).
     if (!systemBus_) {
-        systemBus_ = spawn(
-            QStringLiteral("the stand-in system bus"), QStringLiteral("dbus-daemon"),
-            QStringList{QStringLiteral("--session"), QStringLiteral("--nofork"),
-                        QStringLiteral("--print-address=1")},
-            base_);
+        systemBus_ = spawn(QStringLiteral("the stand-in system bus"), QStringLiteral("dbus-daemon"),
+                           QStringList{QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                       QStringLiteral("--print-address=1")},
+                           base_);
         systemBusAddress_ =
-            systemBus_->waitForLine(QStringLiteral("unix:"), scaledDeadline(busDeadline))
-                .trimmed();
+            systemBus_->waitForLine(QStringLiteral("unix:"), scaledDeadline(busDeadline)).trimmed();
         base_.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBusAddress_);
     }
 
     waylandDisplay_ = QStringLiteral("qb-gnome");
     QProcessEnvironment environment = base_;
     environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
-    shellProcess_ = spawn(
-        QStringLiteral("gnome-shell"), QStringLiteral("gnome-shell"),
-        QStringList{QStringLiteral("--headless"), QStringLiteral("--wayland"),
-                    QStringLiteral("--virtual-monitor"), QStringLiteral("1280x800"),
-                    QStringLiteral("--wayland-display"), waylandDisplay_},
-        environment);
+    shellProcess_ =
+        spawn(QStringLiteral("gnome-shell"), QStringLiteral("gnome-shell"),
+              QStringList{QStringLiteral("--headless"), QStringLiteral("--wayland"),
+                          QStringLiteral("--virtual-monitor"), QStringLiteral("1280x800"),
+                          QStringLiteral("--wayland-display"), waylandDisplay_},
+              environment);
     const std::chrono::milliseconds deadline = scaledDeadline(gnomeDeadline);
     QDeadlineTimer timer(deadline);
     const QString line =
@@ -504,18 +531,28 @@ void ShellSession::startGnome() {
         fail(QStringLiteral("no X11 display in \"%1\"").arg(line), shellProcess_.get());
     }
     display_ = match.captured(1);
-    waitForNames({QStringLiteral("org.gnome.Shell"), QStringLiteral("org.kde.StatusNotifierWatcher")},
-                 milliseconds(timer.remainingTime()));
+    // Mutter's Xwayland admits only clients with the cookie it writes into the runtime
+    // directory (it passes XAUTHORITY only to the programs it starts itself).
+    const QStringList cookies =
+        QDir(dir_.path() + "/runtime")
+            .entryList({QStringLiteral(".mutter-Xwaylandauth.*")}, QDir::Files | QDir::Hidden);
+    if (cookies.isEmpty()) {
+        fail(QStringLiteral("no Xwayland cookie in the runtime directory"), shellProcess_.get());
+    }
+    base_.insert(QStringLiteral("XAUTHORITY"), dir_.path() + "/runtime/" + cookies.first());
+    waitForNames(
+        {QStringLiteral("org.gnome.Shell"), QStringLiteral("org.kde.StatusNotifierWatcher")},
+        milliseconds(timer.remainingTime()));
 }
 
 void ShellSession::startWeston() {
     waylandDisplay_ = QStringLiteral("qb-weston");
-    shellProcess_ = spawn(
-        QStringLiteral("weston"), QStringLiteral("weston"),
-        QStringList{QStringLiteral("--backend=headless-backend.so"),
-                    QStringLiteral("--socket=") + waylandDisplay_, QStringLiteral("--xwayland"),
-                    QStringLiteral("--idle-time=0")},
-        base_);
+    shellProcess_ =
+        spawn(QStringLiteral("weston"), QStringLiteral("weston"),
+              QStringList{QStringLiteral("--backend=headless-backend.so"),
+                          QStringLiteral("--socket=") + waylandDisplay_,
+                          QStringLiteral("--xwayland"), QStringLiteral("--idle-time=0")},
+              base_);
     const QString line = shellProcess_->waitForLine(QStringLiteral("xserver listening on display"),
                                                     scaledDeadline(westonDeadline));
     display_ = line.section(u' ', -1).trimmed();
@@ -525,29 +562,38 @@ void ShellSession::startWeston() {
 }
 
 QString ShellSession::startXvfb(const QString& name) {
-    // -displayfd: the server picks a free display and prints its number once it listens.
-    xServer_ = spawn(
-        name, QStringLiteral("Xvfb"),
-        QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                    QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                    QStringLiteral("1280x800x24")},
-        base_);
+    // A display far above the ones compositors take for Xwayland (from :0 upwards, each
+    // checking lock files its own way), so sessions that run side by side do not collide.
     QDeadlineTimer timer(scaledDeadline(xServerDeadline));
-    const QRegularExpression numberLine(QStringLiteral("^[0-9]+$"),
-                                        QRegularExpression::MultilineOption);
-    QString number;
-    while (number.isEmpty()) {
-        const bool wasRunning = xServer_->running();
-        number = numberLine.match(xServer_->output()).captured(0);
-        if (!number.isEmpty()) {
-            break;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int number = 200 + static_cast<int>(QRandomGenerator::global()->bounded(700));
+        const QString display = QStringLiteral(":") + QString::number(number);
+        if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))) {
+            continue;
         }
-        if (!wasRunning || timer.hasExpired()) {
-            fail(QStringLiteral("Xvfb gave no display number"), xServer_.get());
+        xServer_ = spawn(name, QStringLiteral("Xvfb"),
+                         QStringList{display, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                     QStringLiteral("-screen"), QStringLiteral("0"),
+                                     QStringLiteral("1280x800x24")},
+                         base_);
+        for (;;) {
+            const bool wasRunning = xServer_->running();
+            xcb_connection_t* c = xcb_connect(display.toUtf8().constData(), nullptr);
+            const bool up = xcb_connection_has_error(c) == 0;
+            xcb_disconnect(c);
+            if (up && wasRunning) {
+                return display;
+            }
+            if (!wasRunning) {
+                break; // taken after all: another number
+            }
+            if (timer.hasExpired()) {
+                fail(QStringLiteral("Xvfb %1 not up in time").arg(display), xServer_.get());
+            }
+            QThread::msleep(20);
         }
-        xServer_->waitForExit(milliseconds(20));
     }
-    return QStringLiteral(":") + number;
+    fail(QStringLiteral("Xvfb found no free display"), xServer_.get());
 }
 
 void ShellSession::startBareXServer() {
@@ -563,9 +609,8 @@ void ShellSession::startOpenbox() {
     }
     QProcessEnvironment environment = base_;
     environment.insert(QStringLiteral("DISPLAY"), display_);
-    shellProcess_ = spawn(
-        QStringLiteral("openbox"), QStringLiteral("openbox"),
-        QStringList{QStringLiteral("--sm-disable")}, environment);
+    shellProcess_ = spawn(QStringLiteral("openbox"), QStringLiteral("openbox"),
+                          QStringList{QStringLiteral("--sm-disable")}, environment);
     waitForWindowManager(display_, scaledDeadline(xServerDeadline));
 }
 
@@ -608,9 +653,9 @@ QProcessEnvironment ShellSession::environment() const {
 
 void ShellSession::exportToThisProcess() const {
     const QProcessEnvironment environment = this->environment();
-    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS", "DISPLAY",
-                             "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "XDG_SESSION_TYPE",
-                             "XDG_CURRENT_DESKTOP"}) {
+    for (const char* name :
+         {"DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS", "DISPLAY", "XAUTHORITY",
+          "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP"}) {
         const QString key = QString::fromLatin1(name);
         if (environment.contains(key)) {
             qputenv(name, environment.value(key).toUtf8());
@@ -632,9 +677,7 @@ SessionProcess& ShellSession::start(const QString& name, const QString& program,
 }
 
 bool ShellSession::nameOwned(const QString& name) const {
-    const QString connectionName =
-        QStringLiteral("qb-shell-session-") + QString::number(reinterpret_cast<quintptr>(this));
-    QDBusConnection bus = QDBusConnection::connectToBus(busAddress_, connectionName);
+    QDBusConnection bus = connection();
     if (!bus.isConnected() || bus.interface() == nullptr) {
         return false;
     }
@@ -651,7 +694,9 @@ void ShellSession::waitForNames(const QStringList& names, std::chrono::milliseco
                      shellProcess_.get());
             }
             if (timer.hasExpired()) {
-                fail(QStringLiteral("%1 not on the bus within %2 ms").arg(name).arg(deadline.count()),
+                fail(QStringLiteral("%1 not on the bus within %2 ms")
+                         .arg(name)
+                         .arg(deadline.count()),
                      shellProcess_.get());
             }
             if (shellProcess_) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QDBusConnection>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -94,8 +95,7 @@ public:
     void exportToThisProcess() const;
     // Starts a program in the session; it is stopped with the session at the latest.
     SessionProcess& start(const QString& name, const QString& program,
-                          const QStringList& arguments = {},
-                          const QProcessEnvironment& extra = {});
+                          const QStringList& arguments = {}, const QProcessEnvironment& extra = {});
 
     [[nodiscard]] Shell shell() const { return shell_; }
     [[nodiscard]] QString busAddress() const { return busAddress_; }
@@ -103,6 +103,8 @@ public:
     [[nodiscard]] QString waylandDisplay() const { return waylandDisplay_; }
     [[nodiscard]] QString directory() const { return dir_.path(); }
 
+    // A connection of this process to the session bus (private, whatever the environment).
+    [[nodiscard]] QDBusConnection connection() const;
     // Whether `name` has an owner on the session bus.
     [[nodiscard]] bool nameOwned(const QString& name) const;
     // Waits until every name has an owner; throws with the shell's output otherwise.

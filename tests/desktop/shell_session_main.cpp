@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
                 std::printf("%s=%s\n", key,
                             environment.value(QString::fromLatin1(key)).toLocal8Bit().constData());
             }
-            std::printf("logs in %s; end with Ctrl-D\n", session.directory().toLocal8Bit().constData());
+            std::printf("logs in %s; end with Ctrl-D\n",
+                        session.directory().toLocal8Bit().constData());
             std::fflush(stdout);
             std::string line;
             while (std::getline(std::cin, line)) {
