@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Receives one contact frame on the main thread: `count` (0 to 16) contacts with their ids and
@@ -38,8 +39,12 @@ bool QBHasSensorAxes(const QBDeviceDescription& device);
 // from) is a Magic Mouse; 0 for 0, unknown devices and the program's own devices.
 int QBIsMouseSender(std::uint64_t sender);
 
-// Overview (0) or show desktop (any other value) through the first facility the session
-// offers: KDE kglobalaccel, GNOME Shell's OverviewActive, X11 _NET_SHOWING_DESKTOP. 0 on
-// success, -1 when the session offers none, a positive error number of desktop_action.h for a
-// failed call.
+// Overview (0) or show desktop (any other value) through the facilities of the session that
+// runs (KWin's shortcuts on kglobalaccel, GNOME Shell's OverviewActive, X11
+// _NET_SHOWING_DESKTOP), falling through to the next when one fails. Returns at once; `done`
+// runs later from the calling thread's event loop with 0 on success, -1 when the session
+// offers none, a positive error number of desktop_action.h when all that it offers failed.
+void QBDesktopAction(std::int32_t which, std::function<void(std::int32_t)> done);
+// The same, waiting for the answer in a local event loop: for command-line modes and tests,
+// never for the program's main thread.
 std::int32_t QBDesktopAction(std::int32_t which);

@@ -59,6 +59,14 @@ TEST(DesktopAction, KdeIsPreferredOverGnome) {
     EXPECT_FALSE(gnomeOverviewActive());
 }
 
+TEST(DesktopAction, AFailingKdeFallsThroughToGnome) {
+    auto gnome = startFakeDesktop({QStringLiteral("gnome")});
+    auto kde = startFakeDesktop({QStringLiteral("kde"), QStringLiteral("--fail")});
+    EXPECT_EQ(QBDesktopAction(0), 0);
+    EXPECT_EQ(kde->nextLine(), QStringLiteral("invokeShortcut Overview"));
+    EXPECT_TRUE(gnomeOverviewActive());
+}
+
 TEST(DesktopAction, GnomeOpensTheOverviewOnly) {
     auto gnome = startFakeDesktop({QStringLiteral("gnome")});
     EXPECT_FALSE(gnomeOverviewActive());

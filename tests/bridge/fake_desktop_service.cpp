@@ -2,7 +2,7 @@
 // Stands in for a desktop's own DBus service on a private session bus, under the desktop's
 // real names, paths and interfaces: "kde" owns org.kde.kglobalaccel with KWin's shortcut
 // component, "gnome" owns org.gnome.Shell with its OverviewActive property. "--fail" makes
-// every call answer with an error. Prints "ready", then one line per call it received.
+// every call but isActive answer with an error. Prints "ready", then one line per call it received.
 #include <cstdio>
 
 #include <QCoreApplication>
@@ -29,6 +29,8 @@ class KWinComponent : public QObject, protected QDBusContext {
 public:
     using QObject::QObject;
 public slots:
+    // KWin runs and has registered its shortcuts.
+    Q_SCRIPTABLE bool isActive() { return true; }
     Q_SCRIPTABLE void invokeShortcut(const QString& name) {
         say(QStringLiteral("invokeShortcut ") + name);
         if (failing) {

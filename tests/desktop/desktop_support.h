@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Helpers of the desktop tests that run in a shell session: waiting with the event loop
+// running, and reading the shell's state over DBus and X11.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include <QString>
+#include <QVariant>
+
+namespace qb::test {
+
+// Runs the event loop until `condition` holds; false when the scaled deadline passes first.
+bool eventually(const std::function<bool()>& condition,
+                std::chrono::milliseconds deadline = std::chrono::milliseconds(5000));
+
+// A DBus property read on the session bus of this process; nothing on an error.
+std::optional<QVariant> busProperty(const QString& service, const QString& path,
+                                    const QString& interface, const QString& name);
+
+// The root window's _NET_SHOWING_DESKTOP on $DISPLAY; nothing when it is not set.
+std::optional<bool> showingDesktop();
+
+} // namespace qb::test
