@@ -304,6 +304,8 @@ ShellSession::ShellSession(Shell shell)
     if (!dir_.isValid()) {
         throwReason(QStringLiteral("cannot make a session directory: ") + dir_.errorString());
     }
+    // QB_KEEP_SESSIONS=1 keeps the directories with the logs for a look afterwards.
+    dir_.setAutoRemove(qEnvironmentVariable("QB_KEEP_SESSIONS") != QStringLiteral("1"));
     const QString root = dir_.path();
     QFile::setPermissions(root,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -571,17 +573,24 @@ QString ShellSession::startXvfb(const QString& name) {
         if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))) {
             continue;
         }
-        xServer_ = spawn(name, QStringLiteral("Xvfb"),
-                         QStringList{display, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                     QStringLiteral("-screen"), QStringLiteral("0"),
-                                     QStringLiteral("1280x800x24")},
-                         base_);
+        xServer_ =
+            spawn(name, QStringLiteral("Xvfb"),
+                  // -noreset: the server would reset when its last client leaves
+                  // (the probes below), refusing connections meanwhile.
+                  QStringList{display, QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
+                              QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                              QStringLiteral("1280x800x24")},
+                  base_);
         for (;;) {
             const bool wasRunning = xServer_->running();
             xcb_connection_t* c = xcb_connect(display.toUtf8().constData(), nullptr);
             const bool up = xcb_connection_has_error(c) == 0;
             xcb_disconnect(c);
-            if (up && wasRunning) {
+            // Up, and ours: the lock file names the server that holds the display.
+            QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(number));
+            const bool ours = lock.open(QIODevice::ReadOnly) &&
+                              lock.readAll().trimmed().toLongLong() == xServer_->pid();
+            if (up && wasRunning && ours) {
                 return display;
             }
             if (!wasRunning) {
@@ -611,19 +620,15 @@ void ShellSession::startOpenbox() {
     environment.insert(QStringLiteral("DISPLAY"), display_);
     shellProcess_ = spawn(QStringLiteral("openbox"), QStringLiteral("openbox"),
                           QStringList{QStringLiteral("--sm-disable")}, environment);
-    waitForWindowManager(display_, scaledDeadline(xServerDeadline));
-}
-
-void ShellSession::waitForWindowManager(const QString& display,
-                                        std::chrono::milliseconds deadline) {
+    const std::chrono::milliseconds deadline = scaledDeadline(xServerDeadline);
     QDeadlineTimer timer(deadline);
-    while (!windowManagerReady(display)) {
+    while (!windowManagerReady(display_)) {
         if (!shellProcess_->running()) {
-            fail(QStringLiteral("the window manager ended while starting"), shellProcess_.get());
+            fail(QStringLiteral("openbox ended while starting"), shellProcess_.get());
         }
         if (timer.hasExpired()) {
-            fail(QStringLiteral("the window manager did not take over %1 within %2 ms")
-                     .arg(display)
+            fail(QStringLiteral("openbox did not take over %1 within %2 ms")
+                     .arg(display_)
                      .arg(deadline.count()),
                  shellProcess_.get());
         }

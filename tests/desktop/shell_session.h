@@ -116,7 +116,6 @@ private:
     void startWeston();
     void startOpenbox();
     QString startXvfb(const QString& name);
-    void waitForWindowManager(const QString& display, std::chrono::milliseconds deadline);
     [[noreturn]] void fail(const QString& what, SessionProcess* culprit);
     std::unique_ptr<SessionProcess> spawn(const QString& name, const QString& program,
                                           const QStringList& arguments,
