@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tray_icons.h"
 
-#include <QFileInfo>
+#include <utility>
+
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -10,37 +12,89 @@ namespace qb {
 
 namespace {
 
+// A picture that goes by another icon's name: the tray host is told the symbolic name, and
+// paints the pixels of the full-colour icon when it cannot look the name up.
+class NamedIconEngine : public QIconEngine {
+public:
+    NamedIconEngine(QString name, QIcon picture)
+        : name_(std::move(name)), picture_(std::move(picture)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        picture_.paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return picture_.pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return picture_.actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return picture_.availableSizes(mode, state);
+    }
+    [[nodiscard]] QIconEngine* clone() const override {
+        return new NamedIconEngine(name_, picture_);
+    }
+    QString iconName() override { return name_; }
+    bool isNull() override { return picture_.isNull(); }
+    [[nodiscard]] QString key() const override { return QStringLiteral("NamedIconEngine"); }
+
+private:
+    QString name_;
+    QIcon picture_;
+};
+
+// The same two pictures as the SVGs: a dark mouse inside a light rim.
 QIcon drawnIcon(bool active) {
     constexpr int size = 64;
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
+    const QColor dark(0x23, 0x26, 0x29);
+    const QColor light(0xfc, 0xfc, 0xfc);
     QPainterPath body;
-    body.addRoundedRect(QRectF(16, 6, 32, 52), 16, 16);
-    painter.setPen(QPen(Qt::black, 4));
-    painter.setBrush(active ? QBrush(Qt::black) : QBrush(Qt::NoBrush));
-    painter.drawPath(body);
+    body.addRoundedRect(QRectF(16, 5, 32, 54), 16, 16);
+    QPainterPath hole;
+    if (active) {
+        hole.addEllipse(QPointF(32, 20), 6, 6);
+    } else {
+        hole.addRoundedRect(QRectF(22, 11, 20, 42), 10, 10);
+    }
+    const QPainterPath shape = body.subtracted(hole);
+    painter.setPen(QPen(light, 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(light);
+    painter.drawPath(active ? body : shape);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(dark);
+    painter.drawPath(shape);
     painter.end();
-    QIcon icon(pixmap);
-    // Lets the tray host tint it for light and dark panels where it can.
-    icon.setIsMask(true);
-    return icon;
+    return QIcon(pixmap);
+}
+
+void addDataDirToThemeSearchPath(const QString& dataDir) {
+    const QString icons = dataDir + QStringLiteral("/icons");
+    QStringList paths = QIcon::themeSearchPaths();
+    if (!paths.contains(icons)) {
+        // Last: the system's own hicolor index.theme comes first where there is one.
+        paths.append(icons);
+        QIcon::setThemeSearchPaths(paths);
+    }
 }
 
 } // namespace
 
+QString trayIconName(bool active) {
+    return active ? QStringLiteral("quillbrook-tray-active-symbolic")
+                  : QStringLiteral("quillbrook-tray-paused-symbolic");
+}
+
 QIcon trayIcon(const QString& dataDir, bool active) {
-    const QString path = dataDir + (active ? QStringLiteral("/icons/tray-active.svg")
-                                           : QStringLiteral("/icons/tray-paused.svg"));
-    if (QFileInfo::exists(path)) {
-        QIcon icon(path);
-        if (!icon.isNull()) {
-            icon.setIsMask(true);
-            return icon;
-        }
-    }
-    return drawnIcon(active);
+    addDataDirToThemeSearchPath(dataDir);
+    const QString fullColour = active ? QStringLiteral("quillbrook-tray-active")
+                                      : QStringLiteral("quillbrook-tray-paused");
+    const QIcon picture = QIcon::fromTheme(fullColour, drawnIcon(active));
+    return QIcon(new NamedIconEngine(trayIconName(active), picture));
 }
 
 } // namespace qb

@@ -4,11 +4,20 @@
 #pragma once
 
 #include <QIcon>
+#include <QString>
 
 namespace qb {
 
-// From the data directory's icons/tray-active.svg and tray-paused.svg; drawn here when a file
-// is missing, so the tray item always tells on from off.
+// The icon theme name of the tray picture: quillbrook-tray-active-symbolic or
+// quillbrook-tray-paused-symbolic. Sent as the StatusNotifierItem's IconName, so the desktops
+// that colour symbolic icons for their panel (Plasma, GNOME) draw it in the panel's colour.
+QString trayIconName(bool active);
+
+// The tray picture for the state. Its name is trayIconName's; its pixels (the pixmaps sent
+// along for tray hosts that do not find the name) are the full-colour icon, dark inside a
+// light rim, readable on black and on white panels. The icons come from the hicolor theme,
+// with the data directory's icons/ on the theme search path (the build tree and the installed
+// layout alike); drawn here when the files are missing.
 QIcon trayIcon(const QString& dataDir, bool active);
 
 } // namespace qb

@@ -192,7 +192,8 @@ installed)
     program=$work/stage/usr/bin/quillbrook
     share=$work/stage/usr/share/quillbrook
     for file in Quillbrook.icns translations/quillbrook_en.qm translations/quillbrook_pt_BR.qm \
-                icons/quillbrook.svg icons/tray-active.svg icons/tray-paused.svg \
+                icons/quillbrook.svg icons/hicolor/scalable/status/quillbrook-tray-active.svg \
+                icons/hicolor/scalable/status/quillbrook-tray-paused-symbolic.svg \
                 icons/hicolor/16x16/apps/quillbrook.png \
                 icons/hicolor/512x512/apps/quillbrook.png; do
         [[ -f $share/$file ]] || fail "not installed: share/quillbrook/$file"

@@ -66,11 +66,15 @@ layout)
         usr/bin/quillbrook
         usr/share/quillbrook/Quillbrook.icns
         usr/share/quillbrook/help/index.html
-        usr/share/quillbrook/icons/tray-active.svg
-        usr/share/quillbrook/icons/tray-paused.svg
+        usr/share/quillbrook/icons/hicolor/scalable/status/quillbrook-tray-active-symbolic.svg
+        usr/share/quillbrook/icons/hicolor/scalable/status/quillbrook-tray-paused-symbolic.svg
         "usr/share/applications/$id.desktop"
         "usr/share/metainfo/$id.metainfo.xml"
         "usr/share/icons/hicolor/scalable/apps/$id.svg"
+        usr/share/icons/hicolor/scalable/status/quillbrook-tray-active.svg
+        usr/share/icons/hicolor/scalable/status/quillbrook-tray-paused.svg
+        usr/share/icons/hicolor/scalable/status/quillbrook-tray-active-symbolic.svg
+        usr/share/icons/hicolor/scalable/status/quillbrook-tray-paused-symbolic.svg
         usr/share/man/man1/quillbrook.1.gz
         usr/lib/udev/rules.d/70-quillbrook.rules
         usr/lib/modules-load.d/quillbrook.conf
