@@ -100,12 +100,14 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # The libraries the binary links come from dpkg-shlibdeps; these are loaded at run time or run
 # by the desktop entry, where shlibdeps cannot see them: the ICNS reader for the bundled icon,
-# the SVG icon engine for the icons, pkill for the Quit action.
+# the SVG icon engine for the icons, pkill for the Quit action, Qt's own translations
+# (qtbase_*.qm: the line edit's menu, "Ctrl" in shortcuts) for the program's language.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins, libqt6svg6, procps")
-# udev applies the rule; logind turns its uaccess tag into access for the session's user.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev, libpam-systemd")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-image-formats-plugins, libqt6svg6, procps, qt6-translations-l10n")
+# udev applies the rule; logind turns its uaccess tag into access for the session's user;
+# Qt's Wayland platform plugin runs the window natively on Wayland (without it, on Xwayland).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev, libpam-systemd, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${QB_DESKTOP_SOURCE_DIR}/debian/postinst ${QB_DESKTOP_SOURCE_DIR}/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTranslator>
@@ -27,6 +29,40 @@ constexpr const char* filePrefix = "quillbrook_";
 std::unique_ptr<QTranslator>& translator() {
     static std::unique_ptr<QTranslator> table = std::make_unique<QTranslator>();
     return table;
+}
+
+// Qt's own texts (a line edit's context menu, "Ctrl" in a shortcut) in the same language, from
+// Qt's translations (qt6-translations-l10n). Installed in the application object, which does
+// not exist yet when the language is chosen: see installQtTranslation.
+std::unique_ptr<QTranslator>& qtTranslator() {
+    static std::unique_ptr<QTranslator> table;
+    return table;
+}
+
+void installQtTranslation() {
+    if (qtTranslator() && QCoreApplication::instance() != nullptr) {
+        QCoreApplication::installTranslator(qtTranslator().get());
+    }
+}
+
+// Every application object, once made, gets the Qt translation of the chosen language.
+Q_COREAPP_STARTUP_FUNCTION(installQtTranslation)
+
+void loadQtTranslation(const QString& name) {
+    if (qtTranslator() && QCoreApplication::instance() != nullptr) {
+        QCoreApplication::removeTranslator(qtTranslator().get());
+    }
+    qtTranslator().reset();
+    // English is the language of Qt's own texts.
+    if (name.isEmpty() || name == QStringLiteral("en")) {
+        return;
+    }
+    auto table = std::make_unique<QTranslator>();
+    if (table->load(QStringLiteral("qtbase_") + name,
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        qtTranslator() = std::move(table);
+        installQtTranslation();
+    }
 }
 
 QString& chosenName() {
@@ -185,6 +221,7 @@ QString loadLocalization(const QString& translationsDir) {
     }
     translator() = std::move(table);
     chosenName() = name.isEmpty() ? QStringLiteral("none") : name;
+    loadQtTranslation(name);
 
     QStringList& list = choiceList();
     list.clear();
