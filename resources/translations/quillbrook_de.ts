@@ -156,6 +156,10 @@
         <translation>Quillbrook läuft im Systemabschnitt der Leiste weiter, wenn Sie dieses Fenster schließen. Zum Beenden das Menü des Symbols dort verwenden.</translation>
     </message>
     <message>
+        <source>footer.notray</source>
+        <translation>Hier gibt es keinen Systemabschnitt in der Leiste: Wenn Sie dieses Fenster schließen, wird Quillbrook beendet.</translation>
+    </message>
+    <message>
         <source>permissions</source>
         <translation>Eingabesteuerung: %1 · Eingabeüberwachung: %2</translation>
     </message>

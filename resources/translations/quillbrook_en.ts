@@ -156,6 +156,10 @@
         <translation>Quillbrook keeps running in the system tray when you close this window. To quit, use the tray icon’s menu.</translation>
     </message>
     <message>
+        <source>footer.notray</source>
+        <translation>There is no system tray here: closing this window quits Quillbrook.</translation>
+    </message>
+    <message>
         <source>permissions</source>
         <translation>Input control: %1 · Input monitoring: %2</translation>
     </message>

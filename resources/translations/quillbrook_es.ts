@@ -156,6 +156,10 @@
         <translation>Quillbrook sigue funcionando en la bandeja del sistema al cerrar esta ventana. Para salir, usa el menú de su icono.</translation>
     </message>
     <message>
+        <source>footer.notray</source>
+        <translation>Aquí no hay bandeja del sistema: al cerrar esta ventana, Quillbrook se cierra.</translation>
+    </message>
+    <message>
         <source>permissions</source>
         <translation>Control de entrada: %1 · Supervisión de entrada: %2</translation>
     </message>

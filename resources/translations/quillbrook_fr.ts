@@ -156,6 +156,10 @@
         <translation>Quillbrook reste actif dans la zone de notification quand vous fermez cette fenêtre. Pour quitter, utilisez le menu de son icône.</translation>
     </message>
     <message>
+        <source>footer.notray</source>
+        <translation>Il n’y a pas de zone de notification ici : fermer cette fenêtre quitte Quillbrook.</translation>
+    </message>
+    <message>
         <source>permissions</source>
         <translation>Contrôle des entrées : %1 · Surveillance des entrées : %2</translation>
     </message>

@@ -156,6 +156,10 @@
         <translation>O Quillbrook continua na bandeja do sistema quando você fecha esta janela. Para sair, use o menu do ícone na bandeja.</translation>
     </message>
     <message>
+        <source>footer.notray</source>
+        <translation>Não há bandeja do sistema aqui: fechar esta janela encerra o Quillbrook.</translation>
+    </message>
+    <message>
         <source>permissions</source>
         <translation>Controle de entrada: %1 · Monitoramento de entrada: %2</translation>
     </message>

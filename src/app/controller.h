@@ -38,6 +38,7 @@ namespace qb {
 class Platform;
 class SingleInstance;
 class SleepWatcher;
+class TrayHostWatcher;
 namespace test {
 class ControllerAccess;
 } // namespace test
@@ -161,6 +162,9 @@ private:
 
     void buildApplicationMenu();
     void createStatusItem();
+    void makeStatusItem();
+    void trayHostChanged(bool registered);
+    void updateFooter();
     // Shows in the status line how the settings writes since the last look went
     // (controller_window.cpp).
     void showSaveOutcome();
@@ -178,7 +182,8 @@ private:
     std::unique_ptr<SleepWatcher> sleepWatcher_;
     QMenuBar* applicationMenu_ = nullptr; // placed into the window by buildWindow()
     std::unique_ptr<QMenu> trayMenu_;
-    std::optional<bool> shownActive_; // the state the tray icon shows
+    std::optional<bool> shownActive_;     // the state the tray icon shows
+    TrayHostWatcher* trayHost_ = nullptr; // the controller's child
 };
 
 // The program-wide controller: set by the normal run mode, reached by the sensor client on the

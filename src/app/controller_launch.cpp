@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSystemTrayIcon>
@@ -14,6 +16,7 @@
 #include "platform.h"
 #include "single_instance.h"
 #include "sleep_watcher.h"
+#include "tray_host.h"
 
 namespace qb {
 
@@ -94,20 +97,49 @@ void Controller::buildApplicationMenu() {
 }
 
 void Controller::createStatusItem() {
-    // Without a tray host the program runs on with its window alone.
-    if (!platform_.trayAvailable()) {
-        return;
+    // The item is made once a tray host is there: at start-up, or when the panel comes up
+    // after the program (autostart at login).
+    const bool available = platform_.trayAvailable();
+    if (available) {
+        makeStatusItem();
     }
+    trayHost_ = new TrayHostWatcher(available, this);
+    connect(trayHost_, &TrayHostWatcher::hostChanged, this, &Controller::trayHostChanged);
+    // Without a tray, a closed window would leave a process nobody can reach or end: closing
+    // it quits then, as the footer says.
+    connect(qApp, &QGuiApplication::lastWindowClosed, this, [this] {
+        if (!platform_.trayAvailable()) {
+            quit();
+        }
+    });
+    updateFooter();
+}
+
+void Controller::trayHostChanged(bool registered) {
+    // A host that comes (again) gets a new item: one made before it, or for the host before
+    // it, is registered with no one.
+    if (registered && platform_.trayAvailable()) {
+        makeStatusItem();
+    }
+    updateFooter();
+}
+
+void Controller::makeStatusItem() {
+    delete statusItem;
     statusItem = new QSystemTrayIcon();
+    shownActive_.reset();
     updateMenuIcon();
 
-    trayMenu_ = std::make_unique<QMenu>();
-    connect(trayMenu_->addAction(L("menu.open")), &QAction::triggered, this, &Controller::show);
-    connect(trayMenu_->addAction(L("menu.pause")), &QAction::triggered, this, &Controller::pause);
-    trayMenu_->addSeparator();
-    QAction* exitAction = trayMenu_->addAction(L("menu.exit"));
-    exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(exitAction, &QAction::triggered, this, &Controller::quit);
+    if (!trayMenu_) {
+        trayMenu_ = std::make_unique<QMenu>();
+        connect(trayMenu_->addAction(L("menu.open")), &QAction::triggered, this, &Controller::show);
+        connect(trayMenu_->addAction(L("menu.pause")), &QAction::triggered, this,
+                &Controller::pause);
+        trayMenu_->addSeparator();
+        QAction* exitAction = trayMenu_->addAction(L("menu.exit"));
+        exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+        connect(exitAction, &QAction::triggered, this, &Controller::quit);
+    }
     statusItem->setContextMenu(trayMenu_.get());
 
     // A plain click on a tray item opens the program's window on Linux desktops; the menu
@@ -119,6 +151,16 @@ void Controller::createStatusItem() {
                 }
             });
     statusItem->show();
+}
+
+void Controller::updateFooter() {
+    if (!window) {
+        return;
+    }
+    if (auto* footer = window->findChild<QLabel*>(QStringLiteral("footer"))) {
+        footer->setText(statusItem != nullptr && platform_.trayAvailable() ? L("footer")
+                                                                           : L("footer.notray"));
+    }
 }
 
 } // namespace qb

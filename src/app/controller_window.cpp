@@ -214,6 +214,7 @@ void Controller::buildWindow() {
     column->addWidget(testButton, 0, Qt::AlignLeft);
     // 13. Footer.
     QLabel* footer = wrappingLabel(L("footer"), windowFont(11));
+    footer->setObjectName(QStringLiteral("footer")); // its text follows the tray host
     makeSecondary(footer);
     column->addWidget(footer);
     // The column is pinned at the top only.

@@ -10,12 +10,12 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMetaObject>
-#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include "desktop.h"
 #include "help_viewer.h"
 #include "permissions.h"
+#include "tray_host.h"
 
 namespace qb {
 
@@ -168,7 +168,9 @@ bool LinuxPlatform::isMouseSender(std::uint64_t sender) {
 }
 
 bool LinuxPlatform::trayAvailable() {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    // Not QSystemTrayIcon::isSystemTrayAvailable(): asked before the panel is up, it makes Qt
+    // give up on DBus tray items for the rest of the process (tray_host.h).
+    return statusNotifierHostRegistered() || QBXEmbedTrayPresent();
 }
 
 void LinuxPlatform::openUrl(const QUrl& url) {

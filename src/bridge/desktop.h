@@ -12,4 +12,8 @@ namespace qb {
 // (Wayland): a fixed 0, so gestures still run.
 std::optional<std::int32_t> QBFrontmostPID();
 
+// Whether an X11 tray (the freedesktop system tray protocol, XEmbed) runs on $DISPLAY: an
+// owner of the _NET_SYSTEM_TRAY_S<screen> selection. False without X11.
+bool QBXEmbedTrayPresent();
+
 } // namespace qb

@@ -69,9 +69,9 @@ bool overviewShown() {
             QStringLiteral("org.kde.kwin.Effects"), QStringLiteral("activeEffects"));
         return effects && effects->toStringList().contains(QStringLiteral("overview"));
     }
-    const std::optional<QVariant> active = qb::test::busProperty(
-        QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
-        QStringLiteral("org.gnome.Shell"), QStringLiteral("OverviewActive"));
+    const std::optional<QVariant> active =
+        qb::test::busProperty(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+                              QStringLiteral("org.gnome.Shell"), QStringLiteral("OverviewActive"));
     return active && active->toBool();
 }
 
@@ -131,9 +131,11 @@ void startKglobalaccel(qb::test::ShellSession& session) {
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("StartServiceByName"));
     start << QStringLiteral("org.kde.kglobalaccel") << 0U;
     const QDBusMessage reply = session.connection().call(
-        start, QDBus::Block, static_cast<int>(qb::test::scaledDeadline(std::chrono::seconds(10)).count()));
+        start, QDBus::Block,
+        static_cast<int>(qb::test::scaledDeadline(std::chrono::seconds(10)).count()));
     if (reply.type() != QDBusMessage::ReplyMessage) {
-        throw std::runtime_error("kglobalaccel did not start: " + reply.errorMessage().toStdString());
+        throw std::runtime_error("kglobalaccel did not start: " +
+                                 reply.errorMessage().toStdString());
     }
 }
 
@@ -150,7 +152,8 @@ int main(int argc, char** argv) {
     } else if (name == QStringLiteral("weston")) {
         shell = Shell::weston;
     } else if (name != QStringLiteral("openbox")) {
-        std::fprintf(stderr, "usage: desktop_actions_test kwin|gnome|weston|openbox [kglobalaccel]\n");
+        std::fprintf(stderr,
+                     "usage: desktop_actions_test kwin|gnome|weston|openbox [kglobalaccel]\n");
         return 2;
     }
     withKglobalaccel = arguments.contains(QStringLiteral("kglobalaccel"));

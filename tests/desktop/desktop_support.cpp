@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "desktop_support.h"
 
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -8,9 +11,6 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QThread>
-
-#include <xcb/xcb.h>
-#include <xcb/xcb_ewmh.h>
 
 #include "shell_session.h"
 
@@ -56,6 +56,53 @@ std::optional<bool> showingDesktop() {
     }
     xcb_disconnect(c);
     return showing;
+}
+
+namespace {
+
+// The managed windows of `pid` on $DISPLAY; `close` asks the window manager to close them.
+int windowsOf(qint64 pid, bool close) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    int count = 0;
+    if (xcb_connection_has_error(c) == 0) {
+        xcb_ewmh_connection_t ewmh{};
+        if (xcb_ewmh_init_atoms_replies(&ewmh, xcb_ewmh_init_atoms(c, &ewmh), nullptr) != 0) {
+            xcb_ewmh_get_windows_reply_t clients{};
+            if (xcb_ewmh_get_client_list_reply(&ewmh, xcb_ewmh_get_client_list(&ewmh, 0), &clients,
+                                               nullptr) != 0) {
+                for (std::uint32_t i = 0; i < clients.windows_len; ++i) {
+                    std::uint32_t owner = 0;
+                    if (xcb_ewmh_get_wm_pid_reply(&ewmh,
+                                                  xcb_ewmh_get_wm_pid(&ewmh, clients.windows[i]),
+                                                  &owner, nullptr) == 0 ||
+                        owner != pid) {
+                        continue;
+                    }
+                    ++count;
+                    if (close) {
+                        xcb_ewmh_request_close_window(&ewmh, 0, clients.windows[i],
+                                                      XCB_CURRENT_TIME,
+                                                      XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+                    }
+                }
+                xcb_ewmh_get_windows_reply_wipe(&clients);
+            }
+            xcb_flush(c);
+            xcb_ewmh_connection_wipe(&ewmh);
+        }
+    }
+    xcb_disconnect(c);
+    return count;
+}
+
+} // namespace
+
+int managedWindowsOf(qint64 pid) {
+    return windowsOf(pid, false);
+}
+
+void closeWindowsOf(qint64 pid) {
+    windowsOf(pid, true);
 }
 
 } // namespace qb::test

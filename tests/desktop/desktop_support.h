@@ -23,4 +23,11 @@ std::optional<QVariant> busProperty(const QString& service, const QString& path,
 // The root window's _NET_SHOWING_DESKTOP on $DISPLAY; nothing when it is not set.
 std::optional<bool> showingDesktop();
 
+// How many windows the window manager on $DISPLAY manages for the process `pid`
+// (_NET_CLIENT_LIST, _NET_WM_PID).
+int managedWindowsOf(qint64 pid);
+// Asks the window manager to close the process's windows, as the title bar's close button
+// does (_NET_CLOSE_WINDOW).
+void closeWindowsOf(qint64 pid);
+
 } // namespace qb::test
