@@ -44,8 +44,30 @@ private:
     QIcon picture_;
 };
 
+void addDataDirToThemeSearchPath(const QString& dataDir) {
+    const QString icons = dataDir + QStringLiteral("/icons");
+    QStringList paths = QIcon::themeSearchPaths();
+    if (!paths.contains(icons)) {
+        // Last: the system's own hicolor index.theme comes first where there is one.
+        paths.append(icons);
+        QIcon::setThemeSearchPaths(paths);
+    }
+    // A session that names no icon theme (no desktop's platform theme) looks in none, not
+    // even in hicolor, the theme every other falls back to.
+    if (QIcon::themeName().isEmpty()) {
+        QIcon::setThemeName(QStringLiteral("hicolor"));
+    }
+}
+
+} // namespace
+
+QString trayIconName(bool active) {
+    return active ? QStringLiteral("quillbrook-tray-active-symbolic")
+                  : QStringLiteral("quillbrook-tray-paused-symbolic");
+}
+
 // The same two pictures as the SVGs: a dark mouse inside a light rim.
-QIcon drawnIcon(bool active) {
+QIcon drawnTrayIcon(bool active) {
     constexpr int size = 64;
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
@@ -72,28 +94,11 @@ QIcon drawnIcon(bool active) {
     return QIcon(pixmap);
 }
 
-void addDataDirToThemeSearchPath(const QString& dataDir) {
-    const QString icons = dataDir + QStringLiteral("/icons");
-    QStringList paths = QIcon::themeSearchPaths();
-    if (!paths.contains(icons)) {
-        // Last: the system's own hicolor index.theme comes first where there is one.
-        paths.append(icons);
-        QIcon::setThemeSearchPaths(paths);
-    }
-}
-
-} // namespace
-
-QString trayIconName(bool active) {
-    return active ? QStringLiteral("quillbrook-tray-active-symbolic")
-                  : QStringLiteral("quillbrook-tray-paused-symbolic");
-}
-
 QIcon trayIcon(const QString& dataDir, bool active) {
     addDataDirToThemeSearchPath(dataDir);
     const QString fullColour = active ? QStringLiteral("quillbrook-tray-active")
                                       : QStringLiteral("quillbrook-tray-paused");
-    const QIcon picture = QIcon::fromTheme(fullColour, drawnIcon(active));
+    const QIcon picture = QIcon::fromTheme(fullColour, drawnTrayIcon(active));
     return QIcon(new NamedIconEngine(trayIconName(active), picture));
 }
 

@@ -20,4 +20,7 @@ QString trayIconName(bool active);
 // layout alike); drawn here when the files are missing.
 QIcon trayIcon(const QString& dataDir, bool active);
 
+// The picture trayIcon falls back to, drawn: the same shapes and colours as the files.
+QIcon drawnTrayIcon(bool active);
+
 } // namespace qb

@@ -135,9 +135,9 @@ std::vector<MenuEntry> menuOf(const TrayItem& item) {
         return {};
     }
     const QString menuPath = path->value<QDBusObjectPath>().path();
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        item.service, menuPath, QStringLiteral("com.canonical.dbusmenu"),
-        QStringLiteral("GetLayout"));
+    QDBusMessage call = QDBusMessage::createMethodCall(item.service, menuPath,
+                                                       QStringLiteral("com.canonical.dbusmenu"),
+                                                       QStringLiteral("GetLayout"));
     call << 0 << -1 << QStringList{};
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
     std::vector<MenuEntry> entries;
@@ -157,8 +157,7 @@ bool clickMenu(const TrayItem& item, const QString& label) {
             call << entry.id << QStringLiteral("clicked")
                  << QVariant::fromValue(QDBusVariant(QString()))
                  << static_cast<uint>(QDateTime::currentSecsSinceEpoch());
-            return QDBusConnection::sessionBus().call(call).type() ==
-                   QDBusMessage::ReplyMessage;
+            return QDBusConnection::sessionBus().call(call).type() == QDBusMessage::ReplyMessage;
         }
     }
     return false;
