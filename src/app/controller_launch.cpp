@@ -116,30 +116,26 @@ void Controller::createStatusItem() {
 }
 
 void Controller::trayHostChanged(bool registered) {
-    // A host that comes (again) gets a new item: one made before it, or for the host before
-    // it, is registered with no one.
-    if (registered && platform_.trayAvailable()) {
+    // A host that comes after the program gets the item now. (An item made for an earlier
+    // host registers again by itself when the watcher comes back: Qt watches for it.)
+    if (registered && statusItem == nullptr && platform_.trayAvailable()) {
         makeStatusItem();
     }
     updateFooter();
 }
 
 void Controller::makeStatusItem() {
-    delete statusItem;
     statusItem = new QSystemTrayIcon();
     shownActive_.reset();
     updateMenuIcon();
 
-    if (!trayMenu_) {
-        trayMenu_ = std::make_unique<QMenu>();
-        connect(trayMenu_->addAction(L("menu.open")), &QAction::triggered, this, &Controller::show);
-        connect(trayMenu_->addAction(L("menu.pause")), &QAction::triggered, this,
-                &Controller::pause);
-        trayMenu_->addSeparator();
-        QAction* exitAction = trayMenu_->addAction(L("menu.exit"));
-        exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-        connect(exitAction, &QAction::triggered, this, &Controller::quit);
-    }
+    trayMenu_ = std::make_unique<QMenu>();
+    connect(trayMenu_->addAction(L("menu.open")), &QAction::triggered, this, &Controller::show);
+    connect(trayMenu_->addAction(L("menu.pause")), &QAction::triggered, this, &Controller::pause);
+    trayMenu_->addSeparator();
+    QAction* exitAction = trayMenu_->addAction(L("menu.exit"));
+    exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(exitAction, &QAction::triggered, this, &Controller::quit);
     statusItem->setContextMenu(trayMenu_.get());
 
     // A plain click on a tray item opens the program's window on Linux desktops; the menu

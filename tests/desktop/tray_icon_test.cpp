@@ -61,7 +61,8 @@ struct Source {
 };
 
 const Source sources[] = {
-    {"installed icons", [](bool active) { return qb::trayIcon(QStringLiteral(QB_DATA_DIR), active); }},
+    {"installed icons",
+     [](bool active) { return qb::trayIcon(QStringLiteral(QB_DATA_DIR), active); }},
     {"drawn fallback", qb::drawnTrayIcon}};
 
 TEST(TrayIcon, NamedSymbolicForThePanelToColour) {
@@ -70,7 +71,8 @@ TEST(TrayIcon, NamedSymbolicForThePanelToColour) {
         EXPECT_EQ(icon.name(), qb::trayIconName(active));
         EXPECT_TRUE(icon.name().endsWith(QStringLiteral("-symbolic")));
         // The name resolves in the theme, from the build tree as installed.
-        EXPECT_FALSE(QIcon::fromTheme(icon.name()).availableSizes().isEmpty()) << icon.name().toStdString();
+        EXPECT_FALSE(QIcon::fromTheme(icon.name()).availableSizes().isEmpty())
+            << icon.name().toStdString();
     }
     EXPECT_NE(qb::trayIconName(true), qb::trayIconName(false));
     // The pixels are the installed full-colour icon's, not the drawn fallback's.

@@ -3,12 +3,14 @@
 //   tray_test SHELL [late] PROGRAM
 // gnome: GNOME Shell with the AppIndicator extension, the program started after the shell, or
 // ("late") before it, on an X server of its own, as at login when the program autostarts
-// before the panel. kwin and openbox: sessions without a tray host (KWin alone has none; the
-// Plasma panel does not run headless here), where closing the window must end the program.
+// before the panel, or ("restart") with the shell restarting under the running program. kwin and
+// openbox: sessions without a tray host (KWin alone has none; the Plasma panel does not run
+// headless here), where closing the window must end the program.
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include <QCoreApplication>
@@ -19,6 +21,7 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QDateTime>
+#include <QFile>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -34,11 +37,16 @@ using qb::test::Shell;
 
 Shell shell = Shell::gnome;
 bool late = false;
+bool restart = false;
 QString program;
 std::unique_ptr<qb::test::ShellSession> session;
+QString programDisplay; // an X server of the program's own, outliving the shell; or the shell's
 
 void say(const QString& line) {
-    std::printf("[%s%s] %s\n", qb::test::shellName(shell), late ? " late" : "",
+    std::printf("[%s%s] %s\n", qb::test::shellName(shell),
+                late      ? " late"
+                : restart ? " restart"
+                          : "",
                 line.toUtf8().constData());
     std::fflush(stdout);
 }
@@ -173,7 +181,17 @@ SessionProcess& startProgram() {
     environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
     environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    return session->start(QStringLiteral("quillbrook"), program, {}, environment);
+    if (!programDisplay.isEmpty()) {
+        environment.insert(QStringLiteral("DISPLAY"), programDisplay);
+    }
+    // Under another name: the desktop entry's Quit action (which the packaging test runs)
+    // ends every process of the user named quillbrook, and would end this one midway. The
+    // program finds its data through /proc/self/exe, so the link changes nothing else.
+    const QString link = session->directory() + QStringLiteral("/qb-tray-subject");
+    if (!QFile::exists(link) && !QFile::link(program, link)) {
+        throw std::runtime_error("cannot link the program into the session directory");
+    }
+    return session->start(QStringLiteral("quillbrook"), link, {}, environment);
 }
 
 // Whether the process is connected to the session bus: by then it has asked for a tray host.
@@ -195,6 +213,16 @@ void withTrayHost(SessionProcess& process) {
     ASSERT_TRUE(eventually([&] { return (item = itemOf(process.pid())).has_value(); },
                            std::chrono::seconds(10)))
         << "no tray item registered; " << process.describe().toStdString();
+    if (restart) {
+        // The panel goes and comes back (a crash, a shell restart): the item comes back with it.
+        session->stopShell();
+        session->startShell();
+        session->exportToThisProcess();
+        ASSERT_TRUE(eventually([&] { return (item = itemOf(process.pid())).has_value(); },
+                               std::chrono::seconds(10)))
+            << "no tray item after the shell restarted; " << process.describe().toStdString();
+        say(QStringLiteral("the item came back after the shell restarted"));
+    }
     const std::optional<QVariant> iconName = itemProperty(*item, QStringLiteral("IconName"));
     ASSERT_TRUE(iconName);
     EXPECT_EQ(iconName->toString(), QStringLiteral("quillbrook-tray-paused-symbolic"));
@@ -211,7 +239,7 @@ void withTrayHost(SessionProcess& process) {
 
     // Closing the window leaves the program in the tray; the menu brings the window back and
     // ends the program.
-    if (!late) {
+    if (programDisplay.isEmpty()) {
         ASSERT_TRUE(eventually([&] { return qb::test::managedWindowsOf(process.pid()) > 0; }));
         // Asked again until it is gone: a window manager may still be taking the window over
         // when the first request comes.
@@ -271,16 +299,19 @@ int main(int argc, char** argv) {
     } else if (name == QStringLiteral("openbox")) {
         shell = Shell::openbox;
     } else if (name != QStringLiteral("gnome") || arguments.size() < 2) {
-        std::fprintf(stderr, "usage: tray_test kwin|gnome|openbox [late] PROGRAM\n");
+        std::fprintf(stderr, "usage: tray_test kwin|gnome|openbox [late|restart] PROGRAM\n");
         return 2;
     }
     late = arguments.contains(QStringLiteral("late"));
+    restart = arguments.contains(QStringLiteral("restart"));
     program = arguments.last();
     try {
         session = std::make_unique<qb::test::ShellSession>(shell);
-        if (late) {
+        if (late || restart) {
             session->startBareXServer();
-        } else {
+            programDisplay = session->display();
+        }
+        if (!late) {
             session->startShell();
         }
     } catch (const std::exception& error) {
