@@ -162,6 +162,8 @@ private:
 
     void buildApplicationMenu();
     void createStatusItem();
+    // The outcome of Overview or Show desktop (`name`), when the desktop answers.
+    void showDesktopAnswer(const QString& name, std::int32_t result);
     void makeStatusItem();
     void trayHostChanged(bool registered);
     void updateFooter();

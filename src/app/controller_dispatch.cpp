@@ -3,6 +3,7 @@
 // or desktop calls, and the release of held presses.
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 
 #include "actions.h"
 #include "controller.h"
@@ -38,6 +39,16 @@ void Controller::testDesktop() {
     perform(action::showDesktop, std::nullopt);
 }
 
+void Controller::showDesktopAnswer(const QString& name, std::int32_t result) {
+    if (result == 0) {
+        lastAction = L("action.sent");
+    } else {
+        lastAction = L("action.failed", std::int64_t{result});
+        status->setText(L("error.action", name, std::int64_t{result}));
+    }
+    refresh();
+}
+
 void Controller::perform(std::int64_t code, const std::optional<SavedShortcut>& shortcut) {
     if (code == action::custom) {
         // The shortcut is replayed by key position; a key code this keyboard has no key for
@@ -54,15 +65,15 @@ void Controller::perform(std::int64_t code, const std::optional<SavedShortcut>& 
         return;
     }
     if (code == action::overview || code == action::showDesktop) {
-        const std::int32_t result = platform_.desktopAction(code == action::showDesktop ? 1 : 0);
-        if (result == 0) {
-            lastAction = L("action.sent");
-        } else {
-            lastAction = L("action.failed", std::int64_t{result});
-            status->setText(L("error.action", choices().at(static_cast<qsizetype>(code)),
-                              std::int64_t{result}));
-        }
-        refresh();
+        // The desktop answers later (the main thread never waits for it), maybe after the
+        // controller is gone.
+        const QString name = choices().at(static_cast<qsizetype>(code));
+        platform_.desktopAction(code == action::showDesktop ? 1 : 0,
+                                [self = QPointer<Controller>(this), name](std::int32_t result) {
+                                    if (Controller* controller = self.data()) {
+                                        controller->showDesktopAnswer(name, result);
+                                    }
+                                });
         return;
     }
     if (code >= action::left && code <= action::doubleClick) {

@@ -132,8 +132,8 @@ void LinuxPlatform::postKeyCombo(std::uint16_t evdevKey,
     }
 }
 
-std::int32_t LinuxPlatform::desktopAction(std::int32_t which) {
-    return QBDesktopAction(which);
+void LinuxPlatform::desktopAction(std::int32_t which, std::function<void(std::int32_t)> done) {
+    QBDesktopAction(which, std::move(done));
 }
 
 bool LinuxPlatform::sensorStart(QBClient client) {

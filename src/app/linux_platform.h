@@ -25,7 +25,7 @@ public:
     void postKey(std::uint16_t evdevKey, bool down) override;
     void postClick(std::int64_t button, int clicks) override;
     void postKeyCombo(std::uint16_t evdevKey, const std::vector<std::uint16_t>& modifiers) override;
-    std::int32_t desktopAction(std::int32_t which) override;
+    void desktopAction(std::int32_t which, std::function<void(std::int32_t)> done) override;
     bool sensorStart(QBClient client) override;
     void sensorStop() override;
     std::string sensorStatus() override;

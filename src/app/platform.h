@@ -61,8 +61,9 @@ public:
             postKey(*it, false);
         }
     }
-    // Overview (0) or show desktop (1): 0 on success, else an error number.
-    virtual std::int32_t desktopAction(std::int32_t which) = 0;
+    // Overview (0) or show desktop (1), without waiting for the desktop: `done` runs later on
+    // the main thread with 0 on success, else an error number.
+    virtual void desktopAction(std::int32_t which, std::function<void(std::int32_t)> done) = 0;
 
     // The touch sensor: connect (true when connected), disconnect, and the outcome's status.
     virtual bool sensorStart(QBClient client) = 0;

@@ -136,6 +136,32 @@ TEST(Actions, DesktopActionsReportTheirOutcome) {
     }
 }
 
+TEST(Actions, ADesktopAnswerThatComesLaterIsShownThen) {
+    ControllerFixture f;
+    f.view().status()->setText(QStringLiteral("before"));
+    const QString lastBefore = f.view().lastAction();
+    f.platform.desktopAnswersLater = true;
+    f.platform.desktopResult = 1;
+    f.c().perform(action::overview, std::nullopt);
+    EXPECT_EQ(f.view().lastAction(), lastBefore);
+    EXPECT_EQ(f.view().status()->text(), QStringLiteral("before"));
+    f.platform.answerDesktop();
+    EXPECT_EQ(f.view().lastAction(), L("action.failed", 1));
+    EXPECT_EQ(f.view().status()->text(),
+              L("error.action", choices().at(static_cast<qsizetype>(action::overview)), 1));
+}
+
+TEST(Actions, ADesktopAnswerAfterTheControllerWentDoesNothing) {
+    FakePlatform platform;
+    {
+        ControllerFixture f;
+        f.platform.desktopAnswersLater = true;
+        f.c().perform(action::showDesktop, std::nullopt);
+        platform.pendingDesktopAnswers = std::move(f.platform.pendingDesktopAnswers);
+    }
+    platform.answerDesktop(); // the controller is gone: nothing to write into
+}
+
 TEST(Actions, DesktopTestButtonShowsTheDesktop) {
     ControllerFixture f;
     f.c().testDesktop();

@@ -49,7 +49,9 @@ public:
                       const std::vector<std::uint16_t>& modifiers) override {
         real_.postKeyCombo(evdevKey, modifiers);
     }
-    std::int32_t desktopAction(std::int32_t which) override { return real_.desktopAction(which); }
+    void desktopAction(std::int32_t which, std::function<void(std::int32_t)> done) override {
+        real_.desktopAction(which, std::move(done));
+    }
     bool sensorStart(QBClient client) override { return real_.sensorStart(client); }
     void sensorStop() override { real_.sensorStop(); }
     std::string sensorStatus() override { return real_.sensorStatus(); }

@@ -50,9 +50,21 @@ void FakePlatform::postKey(std::uint16_t evdevKey, bool down) {
     output.push_back("key " + std::to_string(evdevKey) + (down ? " down" : " up"));
 }
 
-std::int32_t FakePlatform::desktopAction(std::int32_t which) {
+void FakePlatform::desktopAction(std::int32_t which, std::function<void(std::int32_t)> done) {
     output.push_back("desktop " + std::to_string(which));
-    return desktopResult;
+    if (desktopAnswersLater) {
+        pendingDesktopAnswers.push_back(std::move(done));
+    } else {
+        done(desktopResult);
+    }
+}
+
+void FakePlatform::answerDesktop() {
+    const auto answers = std::move(pendingDesktopAnswers);
+    pendingDesktopAnswers.clear();
+    for (const auto& done : answers) {
+        done(desktopResult);
+    }
 }
 
 bool FakePlatform::sensorStart(QBClient sensorClient) {

@@ -38,7 +38,11 @@ public:
     // Everything posted or sent, in order: "button 0 down", "key 29 up", "desktop 1",
     // "clone 1 up", "sensor stop".
     std::vector<std::string> output;
+    // The desktop's answer: at once, or (desktopAnswersLater) when answerDesktop() is called.
     std::int32_t desktopResult = 0;
+    bool desktopAnswersLater = false;
+    std::vector<std::function<void(std::int32_t)>> pendingDesktopAnswers;
+    void answerDesktop();
 
     // Sensor.
     bool sensorConnects = true;
@@ -69,7 +73,7 @@ public:
     bool mayWatchInput() override;
     void postButton(std::int64_t button, bool down) override;
     void postKey(std::uint16_t evdevKey, bool down) override;
-    std::int32_t desktopAction(std::int32_t which) override;
+    void desktopAction(std::int32_t which, std::function<void(std::int32_t)> done) override;
     bool sensorStart(QBClient sensorClient) override;
     void sensorStop() override {
         ++sensorStops;
