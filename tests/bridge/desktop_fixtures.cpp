@@ -135,11 +135,13 @@ bool windowManagerManages(const QString& display) {
 std::unique_ptr<X11Desktop> startX11Desktop() {
     auto desktop = std::make_unique<X11Desktop>();
     // -displayfd: the server picks a free display and prints its number once it listens.
+    // -noreset: it would reset whenever its last client leaves (each readiness probe below),
+    // refusing connections meanwhile, openbox's among them.
     desktop->server = std::make_unique<Child>(
         QStringLiteral("Xvfb"),
-        QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                    QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                    QStringLiteral("640x480x24")});
+        QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                    QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
+                    QStringLiteral("0"), QStringLiteral("640x480x24")});
     const QString number = desktop->server->nextLine(std::chrono::milliseconds(10000));
     if (number.isEmpty()) {
         throw std::runtime_error("Xvfb printed no display number");
