@@ -184,6 +184,16 @@ SessionProcess& startProgram() {
     if (!programDisplay.isEmpty()) {
         environment.insert(QStringLiteral("DISPLAY"), programDisplay);
     }
+    // Under the sanitizers: libxkbcommon-x11 (Qt's xcb keyboard) hands strndup a bounded,
+    // unterminated buffer, which is valid but fails ASan's strict string checks; and Qt's
+    // libraries have no frame pointers, so only the slow unwinder names the Qt function that
+    // lsan.supp's entry for its DBus cache matches.
+    const QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
+    if (!sanitizer.isEmpty()) {
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           sanitizer +
+                               QStringLiteral(":strict_string_checks=0:fast_unwind_on_malloc=0"));
+    }
     // Under another name: the desktop entry's Quit action (which the packaging test runs)
     // ends every process of the user named quillbrook, and would end this one midway. The
     // program finds its data through /proc/self/exe, so the link changes nothing else.
