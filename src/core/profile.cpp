@@ -9,6 +9,7 @@
 
 #include "actions.h"
 #include "json_fields.h"
+#include "profile_applications.h"
 
 namespace qb {
 
@@ -40,10 +41,12 @@ nlohmann::json toJson(const WorkProfile& profile) {
     for (const auto& shortcut : profile.shortcuts) {
         shortcuts.push_back(shortcut ? toJson(*shortcut) : nlohmann::json(nullptr));
     }
-    return nlohmann::json{{"id", profile.id.text()},
-                          {"name", profile.name},
-                          {"actions", profile.actions},
-                          {"shortcuts", std::move(shortcuts)}};
+    auto object = nlohmann::json{{"id", profile.id.text()},
+                                 {"name", profile.name},
+                                 {"actions", profile.actions},
+                                 {"shortcuts", std::move(shortcuts)}};
+    writeApplications(object, profile);
+    return object;
 }
 
 WorkProfile profileFromJson(const nlohmann::json& object) {
@@ -81,6 +84,7 @@ WorkProfile profileFromJson(const nlohmann::json& object) {
 
     WorkProfile profile(std::move(name), std::move(actions), std::move(shortcuts));
     profile.id = *id;
+    profile.applications = applicationsFromJson(object);
     return profile;
 }
 

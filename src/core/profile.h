@@ -23,6 +23,8 @@ struct WorkProfile {
     std::string name;
     std::vector<std::int64_t> actions;
     std::vector<std::optional<SavedShortcut>> shortcuts;
+    // Applications this profile is bound to (profile_applications.h); usually empty.
+    std::vector<std::string> applications;
 
     // A fresh random id; the lists are stored exactly as passed (not sanitized).
     explicit WorkProfile(std::string name,

@@ -180,9 +180,9 @@ void ProfileStore::save() {
     if (bytes && keepUnreadable()) {
         defaults_.writeTogether(
             {{storeKey::profiles, *bytes, StoredValueWrite::Kind::bytes},
-             {storeKey::active, activeID_.text(), StoredValueWrite::Kind::text}});
+             {storeKey::active, chosenID().text(), StoredValueWrite::Kind::text}});
     } else {
-        defaults_.writeText(storeKey::active, activeID_.text());
+        defaults_.writeText(storeKey::active, chosenID().text());
     }
 }
 
@@ -192,6 +192,7 @@ void ProfileStore::select(const Uuid& id) {
     if (!known) {
         return;
     }
+    chosen_.reset();
     activeID_ = id;
     save();
 }
@@ -231,6 +232,7 @@ void ProfileStore::add(const std::string& name, bool duplicate) {
     while (taken(profile.id)) {
         profile.id = Uuid::random();
     }
+    chosen_.reset();
     activeID_ = profile.id;
     profiles_.push_back(std::move(profile));
     save();

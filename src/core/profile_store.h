@@ -65,6 +65,20 @@ public:
     // is kept: false then, and nothing is written.
     bool remove(const Uuid& id);
 
+    // Profiles for applications (profile_store_applications.cpp).
+    // The profile the user chose, the one saved as active. It differs from activeID() while
+    // another profile is active because of the application in front.
+    [[nodiscard]] const Uuid& chosenID() const { return chosen_ ? *chosen_ : activeID_; }
+    // Makes `id` the active profile for the application in front, writing nothing: the user's
+    // choice stays what is saved. Nothing (or the chosen id) returns to the user's choice; an
+    // unknown id is ignored. select() and add() are the user's choices and end it.
+    void activateForApplication(const std::optional<Uuid>& id);
+    // Binds an application (its binding key) to a profile, taking it from any other profile
+    // it was bound to; an unknown profile or an empty key is ignored.
+    void bind(const std::string& application, const Uuid& profile);
+    // Binds the application to no profile.
+    void unbind(const std::string& application);
+
 private:
     // The active profile, to be changed: its cached JSON text is dropped.
     WorkProfile& active();
@@ -86,6 +100,8 @@ private:
     // A change re-encodes one profile, not all of them (50,000 profiles take a quarter of a
     // second to encode, on the main thread, at every change).
     std::vector<std::optional<std::string>> encoded_;
+    // The user's choice while activeID_ is a profile active for an application.
+    std::optional<Uuid> chosen_;
 };
 
 // Runs the profile self-test in a fresh named domain "Quillbrook.tests.<UUID>", deleted after

@@ -8,7 +8,9 @@
 // names one profile, eight codes in 0-14 and eight shortcut entries each, a valid shortcut
 // behind every code 14); the active key names the chosen profile; a second store reads back
 // the same state; and nothing readable is lost: an unusable list is either copied byte for
-// byte to "workProfiles.v1.unreadable" or, while that copy fails, left where it was.
+// byte to "workProfiles.v1.unreadable" or, while that copy fails, left where it was. Bindings
+// to applications read back as stored; binding one moves it to exactly one profile, and a
+// profile active for an application is never saved as the user's choice.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +23,7 @@
 #include "actions.h"
 #include "fuzz_check.h"
 #include "memory_key_value_store.h"
+#include "profile_applications.h"
 #include "profile_store.h"
 
 namespace {
@@ -30,7 +33,7 @@ constexpr const char* defaultName = "Default";
 bool sameProfiles(const std::vector<qb::WorkProfile>& a, const std::vector<qb::WorkProfile>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
         return x.id == y.id && x.name == y.name && x.actions == y.actions &&
-               x.shortcuts == y.shortcuts;
+               x.shortcuts == y.shortcuts && x.applications == y.applications;
     });
 }
 
@@ -86,6 +89,33 @@ bool readFromList(const qb::ProfileStore& store, const std::string& list) {
     return true;
 }
 
+// Binds an application to the last profile, lets it be active for that application, and
+// checks that the choice the user made is what stays saved.
+void exerciseBindings(qb::unit::MemoryKeyValueStore& domain, qb::ProfileStore& store) {
+    const qb::Uuid chosen = store.activeID();
+    const qb::ApplicationIdentity application{1, "fuzz.desktop", "fuzz", ""};
+    const qb::Uuid target = store.profiles().back().id;
+    store.bind(application.bindingKey(), target);
+    const auto& profiles = store.profiles();
+    const auto holding = std::count_if(profiles.begin(), profiles.end(), [&](const auto& p) {
+        return std::count(p.applications.begin(), p.applications.end(), "fuzz.desktop") != 0;
+    });
+    QB_FUZZ_CHECK(holding == 1, "a bound application is bound to one profile");
+    QB_FUZZ_CHECK(qb::resolveActiveProfile(chosen, profiles, application) == target,
+                  "the resolver finds the profile the application was bound to");
+    store.activateForApplication(target);
+    store.setAction(1, 0);
+    QB_FUZZ_CHECK(store.activeID() == target && store.chosenID() == chosen,
+                  "the application's profile is active, the choice kept");
+    const auto storedActive = domain.readText(qb::storeKey::active);
+    QB_FUZZ_CHECK(storedActive && *storedActive == chosen.text(),
+                  "the saved active profile stays the user's choice");
+    qb::ProfileStore reread(domain, "Other");
+    checkInvariants(reread);
+    QB_FUZZ_CHECK(sameProfiles(reread.profiles(), store.profiles()) && reread.activeID() == chosen,
+                  "bindings read back, with the user's choice active");
+}
+
 void tryStore(const std::optional<std::string>& active, const std::string& list,
               bool unreadableCopyFails) {
     qb::unit::MemoryKeyValueStore domain;
@@ -133,6 +163,7 @@ void tryStore(const std::optional<std::string>& active, const std::string& list,
                       "a second store reads back the same profiles");
         QB_FUZZ_CHECK(reread.activeID() == store.activeID(),
                       "a second store reads back the same active profile");
+        exerciseBindings(domain, store);
         return;
     }
 
