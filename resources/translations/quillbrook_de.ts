@@ -120,6 +120,10 @@
         <translation>Profil duplizieren</translation>
     </message>
     <message>
+        <source>profile.application</source>
+        <translation>Profil „%1“ für %2</translation>
+    </message>
+    <message>
         <source>enable</source>
         <translation>Gesten aktivieren</translation>
     </message>

@@ -120,6 +120,10 @@
         <translation>Duplicate profile</translation>
     </message>
     <message>
+        <source>profile.application</source>
+        <translation>Profile “%1” for %2</translation>
+    </message>
+    <message>
         <source>enable</source>
         <translation>Enable gestures</translation>
     </message>

@@ -120,6 +120,10 @@
         <translation>Duplicar perfil</translation>
     </message>
     <message>
+        <source>profile.application</source>
+        <translation>Perfil «%1» para %2</translation>
+    </message>
+    <message>
         <source>enable</source>
         <translation>Activar gestos</translation>
     </message>

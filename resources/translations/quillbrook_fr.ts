@@ -120,6 +120,10 @@
         <translation>Dupliquer le profil</translation>
     </message>
     <message>
+        <source>profile.application</source>
+        <translation>Profil « %1 » pour %2</translation>
+    </message>
+    <message>
         <source>enable</source>
         <translation>Activer les gestes</translation>
     </message>

@@ -18,6 +18,7 @@
 #include "gestures.h"
 #include "key_value_store.h"
 #include "mouse_grab.h"
+#include "profile_applications.h"
 #include "profile_store.h"
 #include "shortcut.h"
 #include "write_watch.h"
@@ -122,6 +123,11 @@ public:
     void access();
     void monitor();
 
+    // Profiles for applications (controller_applications.cpp): another window came to the
+    // front, so the profile bound to its application, or else the user's choice, becomes
+    // active. The program's own windows change nothing.
+    void frontmostApplicationChanged();
+
     // The store of work profiles, created on first use.
     ProfileStore& profiles();
 
@@ -152,6 +158,8 @@ private:
     std::vector<QPushButton*> recordButtons;
     bool recording = false;
     std::int64_t actionGeneration = 0;
+    QString applicationStatus;       // the status line's text while a profile is active for an app
+    QString statusBeforeApplication; // the status line's text it took the place of
 
     // Parts of handle() (controller_grab.cpp).
     void grabStoppedBySystem();
@@ -170,6 +178,7 @@ private:
     // Shows in the status line how the settings writes since the last look went
     // (controller_window.cpp).
     void showSaveOutcome();
+    void showApplicationProfile(const std::optional<ApplicationIdentity>& application);
 
     Platform& platform_;
     KeyValueStore& defaults_;

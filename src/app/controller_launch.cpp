@@ -79,6 +79,11 @@ bool Controller::applicationDidFinishLaunching() {
             self->applicationDidResignActive();
         }
     });
+    platform_.watchFrontmost([self = QPointer<Controller>(this)] {
+        if (self) {
+            self->frontmostApplicationChanged();
+        }
+    });
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Controller::applicationWillTerminate);
     // 11. The window comes up in front.
     show();

@@ -86,6 +86,7 @@ void Controller::selectProfile() {
     releasePresses();
     gesture.reset();
     profiles().select(*id);
+    showApplicationProfile(std::nullopt);
     lastGesture = QStringLiteral("\u2014");
     lastAction.clear();
     refreshProfileUI();
@@ -124,6 +125,7 @@ void Controller::nameProfile(int mode) {
         profiles().rename(name.toStdString());
     } else {
         profiles().add(name.toStdString(), mode == duplicateMode);
+        showApplicationProfile(std::nullopt);
     }
     refreshProfileUI();
 }

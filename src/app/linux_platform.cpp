@@ -14,6 +14,8 @@
 
 #include "desktop.h"
 #include "help_viewer.h"
+#include "frontmost_application.h"
+#include "output.h"
 #include "permissions.h"
 #include "tray_host.h"
 
@@ -92,6 +94,14 @@ void LinuxPlatform::watchActivation(std::function<void(bool active)> changed) {
                              changed(active);
                          }
                      });
+}
+
+std::optional<ApplicationIdentity> LinuxPlatform::frontmostApplication() {
+    return QBFrontmostApplication();
+}
+
+void LinuxPlatform::watchFrontmost(std::function<void()> changed) {
+    focusWatcher_ = std::make_unique<X11FocusWatcher>(std::move(changed));
 }
 
 bool LinuxPlatform::mayPostInput() {

@@ -5,6 +5,9 @@
 // gives the sensor its one way to the main thread: Qt's queued call on the application.
 #pragma once
 
+#include <memory>
+
+#include "frontmost_application.h"
 #include "output.h"
 #include "platform.h"
 #include "sensor.h"
@@ -19,6 +22,8 @@ public:
     std::optional<std::int32_t> frontmostPID() override;
     bool applicationActive() override;
     void watchActivation(std::function<void(bool active)> changed) override;
+    std::optional<ApplicationIdentity> frontmostApplication() override;
+    void watchFrontmost(std::function<void()> changed) override;
     bool mayPostInput() override;
     bool mayWatchInput() override;
     void postButton(std::int64_t button, bool down) override;
@@ -44,6 +49,7 @@ public:
 private:
     VirtualInput output_;
     Sensor sensor_;
+    std::unique_ptr<X11FocusWatcher> focusWatcher_;
 };
 
 } // namespace qb

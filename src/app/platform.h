@@ -15,6 +15,7 @@
 
 #include "bridge.h"
 #include "mouse_grab.h"
+#include "profile_applications.h"
 
 namespace qb {
 
@@ -34,6 +35,11 @@ public:
     // Calls `changed` with the new state each time the program becomes or stops being the
     // active application.
     virtual void watchActivation(std::function<void(bool active)> changed) = 0;
+    // The frontmost application: its process id and the names that identify it (its desktop
+    // id where the desktop knows one, its executable's name); nothing when there is none.
+    virtual std::optional<ApplicationIdentity> frontmostApplication() = 0;
+    // Calls `changed` each time another window comes to the front (also one of this program's).
+    virtual void watchFrontmost(std::function<void()> changed) = 0;
 
     // The two permissions, answered without prompting.
     virtual bool mayPostInput() = 0;

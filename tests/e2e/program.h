@@ -40,6 +40,10 @@ public:
     std::optional<std::int32_t> frontmostPID() override { return kFrontmostPid; }
     bool applicationActive() override { return active_.load(); }
     void watchActivation(std::function<void(bool active)> changed) override;
+    std::optional<ApplicationIdentity> frontmostApplication() override {
+        return ApplicationIdentity{kFrontmostPid, "", "", ""};
+    }
+    void watchFrontmost(std::function<void()> /*changed*/) override {}
     bool mayPostInput() override { return real_.mayPostInput(); }
     bool mayWatchInput() override { return real_.mayWatchInput(); }
     void postButton(std::int64_t button, bool down) override { real_.postButton(button, down); }

@@ -28,6 +28,14 @@ void FakePlatform::advance(double seconds) {
     QCoreApplication::processEvents();
 }
 
+void FakePlatform::focus(const std::optional<ApplicationIdentity>& application) {
+    frontmostApp = application;
+    frontmost = application ? application->pid : std::nullopt;
+    if (frontmostChanged) {
+        frontmostChanged();
+    }
+}
+
 void FakePlatform::schedule(double delaySeconds, std::function<void()> job) {
     jobs_.push_back(Job{clock + delaySeconds, nextOrder_++, std::move(job)});
 }

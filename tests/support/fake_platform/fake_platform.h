@@ -27,6 +27,11 @@ public:
     std::optional<std::int32_t> frontmost = 42;
     bool active = false;
     std::function<void(bool)> activationChanged;
+    std::optional<ApplicationIdentity> frontmostApp;
+    std::function<void()> frontmostChanged;
+    // Another window comes to the front: the application's pid becomes the frontmost one and
+    // the watcher, if any, hears of it.
+    void focus(const std::optional<ApplicationIdentity>& application);
     std::vector<QUrl> opened;
     bool tray = true;
 
@@ -66,6 +71,10 @@ public:
     void schedule(double delaySeconds, std::function<void()> job) override;
     std::optional<std::int32_t> frontmostPID() override { return frontmost; }
     bool applicationActive() override { return active; }
+    std::optional<ApplicationIdentity> frontmostApplication() override { return frontmostApp; }
+    void watchFrontmost(std::function<void()> changed) override {
+        frontmostChanged = std::move(changed);
+    }
     void watchActivation(std::function<void(bool)> changed) override {
         activationChanged = std::move(changed);
     }

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Which application is in front, and word when that changes. On X11 the window manager's
+// _NET_ACTIVE_WINDOW names the window; its _NET_WM_PID gives the process, /proc the
+// executable, and its WM_CLASS the desktop entry. A Wayland route reports the same
+// ApplicationIdentity: the focused window's pid and its app id as desktop id.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "profile_applications.h"
+
+namespace qb {
+
+// The application of the active X11 window; nothing without X11, on Wayland or when no
+// window is active.
+std::optional<ApplicationIdentity> QBFrontmostApplication();
+
+// The file name of the process's executable (/proc/<pid>/exe), else its command name
+// (/proc/<pid>/comm, which the process may change and the kernel cuts at 15 bytes); empty
+// when the process is gone or not ours to look at.
+std::string executableName(std::int32_t pid);
+
+// The identity of an application from what its window tells: pid, WM_CLASS instance and
+// class, matched against the installed desktop entries.
+ApplicationIdentity identityForWindow(std::optional<std::int32_t> pid, const std::string& instance,
+                                      const std::string& windowClass);
+
+// Calls `changed` on the main thread each time _NET_ACTIVE_WINDOW changes. A connection of
+// its own, so that its events never mix with the questions asked on the shared one. Inert
+// without X11 (watching() false).
+class X11FocusWatcher {
+public:
+    explicit X11FocusWatcher(std::function<void()> changed);
+    ~X11FocusWatcher();
+    X11FocusWatcher(const X11FocusWatcher&) = delete;
+    X11FocusWatcher& operator=(const X11FocusWatcher&) = delete;
+    [[nodiscard]] bool watching() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace qb

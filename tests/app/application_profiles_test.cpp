@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Profiles bound to applications: focus changes switch the active profile as a profile change
+// does, nothing of it is saved, and the program's own window changes nothing.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QSystemTrayIcon>
+
+#include <gtest/gtest.h>
+
+#include "actions.h"
+#include "controller_fixture.h"
+#include "localization.h"
+
+namespace qb::test {
+namespace {
+
+using Output = std::vector<std::string>;
+
+const ApplicationIdentity firefox{1001, "org.mozilla.firefox.desktop", "firefox", "Firefox"};
+const ApplicationIdentity chromium{1002, "", "chromium", ""};
+const ApplicationIdentity editor{1003, "org.gnome.TextEditor.desktop", "gnome-text-editor",
+                                 "Text Editor"};
+
+// Two profiles: the user's choice "Default" taps a left click with one finger and clicks
+// right with one resting finger; "Browser", bound to Firefox and Chromium, taps a right click
+// and clicks right too.
+struct Bound : ControllerFixture {
+    explicit Bound(bool withWindow = true) : ControllerFixture(withWindow) {
+        ProfileStore& store = c().profiles();
+        defaultId = store.activeID();
+        store.setAction(action::left, tapSlotBase);
+        store.setAction(action::right, 0);
+        store.add("Browser", false);
+        browserId = store.activeID();
+        store.setAction(action::right, tapSlotBase);
+        store.setAction(action::right, 0);
+        store.bind(firefox.bindingKey(), browserId);
+        store.bind(chromium.bindingKey(), browserId);
+        store.select(defaultId);
+        if (withWindow) {
+            c().refreshProfileUI();
+            // As the launch connects it (checked on its own below).
+            platform.watchFrontmost([this] { c().frontmostApplicationChanged(); });
+        }
+    }
+    std::optional<std::string> savedActive() { return settings->readText(storeKey::active); }
+    QByteArray settingsFile() {
+        QFile file(home.filePath(QStringLiteral("Quillbrook.conf")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    Uuid defaultId;
+    Uuid browserId;
+};
+
+TEST(ApplicationProfiles, FocusSwitchesTheProfileAndTheChoiceComesBack) {
+    Bound f;
+    f.switchOn();
+    const QByteArray saved = f.settingsFile();
+    f.view().status()->setText(QStringLiteral("earlier status"));
+
+    f.platform.focus(firefox);
+    EXPECT_EQ(f.c().profiles().activeID(), f.browserId);
+    EXPECT_EQ(f.view().profileMenu()->currentText(), QStringLiteral("Browser"));
+    EXPECT_EQ(f.view().actionMenus().at(tapSlotBase)->currentIndex(), action::right);
+    EXPECT_EQ(f.view().status()->text(), L("profile.application", "Browser", "Firefox"));
+    f.tap(1);
+    f.platform.advance(0.1);
+    EXPECT_EQ(f.platform.output, (Output{"button 1 down", "button 1 up"}));
+
+    // Another application bound to the same profile: no switch, only the name.
+    const std::int64_t generation = f.view().actionGeneration();
+    f.platform.focus(chromium);
+    EXPECT_EQ(f.view().actionGeneration(), generation);
+    EXPECT_EQ(f.view().status()->text(), L("profile.application", "Browser", "chromium"));
+
+    f.platform.output.clear();
+    f.platform.focus(editor);
+    EXPECT_EQ(f.c().profiles().activeID(), f.defaultId);
+    EXPECT_EQ(f.view().profileMenu()->currentText(),
+              QString::fromStdString(f.c().profiles().current().name));
+    EXPECT_EQ(f.view().status()->text(), QStringLiteral("earlier status"));
+    f.tap(1);
+    f.platform.advance(0.1);
+    EXPECT_EQ(f.platform.output, (Output{"button 0 down", "button 0 up"}));
+
+    // Nothing of it reached the settings file: the user's choice stays the saved one.
+    EXPECT_EQ(f.savedActive(), f.defaultId.text());
+    EXPECT_EQ(f.settingsFile(), saved);
+}
+
+TEST(ApplicationProfiles, ASwitchIsAProfileChange) {
+    struct Case {
+        const char* name;
+        std::optional<ApplicationIdentity> from, to;
+    };
+    const Case cases[] = {
+        {"to the bound profile", editor, firefox},
+        {"back to the user's choice", firefox, editor},
+        {"back when no application is in front", firefox, std::nullopt},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Bound f;
+        f.switchOn();
+        f.platform.focus(row.from);
+        // A tap pending and a remapped click held when the switch comes.
+        f.tap(1);
+        const std::int64_t generation = f.view().actionGeneration();
+        f.rest(1);
+        f.platform.advance(0.05);
+        ASSERT_TRUE(f.event(grabEvent::leftDown));
+        ASSERT_EQ(f.last.type, grabEvent::rightDown);
+
+        f.platform.focus(row.to);
+        EXPECT_GT(f.view().actionGeneration(), generation);
+        EXPECT_EQ(f.platform.output, Output{"clone 1 up"}) << "held button released, tap void";
+        EXPECT_TRUE(f.view().presses().empty());
+        EXPECT_EQ(f.view().gesture().count(), 0);
+        f.platform.advance(0.2);
+        EXPECT_EQ(f.platform.output, Output{"clone 1 up"});
+        EXPECT_EQ(f.savedActive(), f.defaultId.text());
+    }
+}
+
+TEST(ApplicationProfiles, TheProgramsOwnWindowChangesNothing) {
+    Bound f;
+    f.switchOn();
+    f.platform.focus(firefox);
+    const std::int64_t generation = f.view().actionGeneration();
+    const QString status = f.view().status()->text();
+    f.platform.focus(ApplicationIdentity{static_cast<std::int32_t>(QCoreApplication::applicationPid()),
+                                         "quillbrook.desktop", "quillbrook", "Quillbrook"});
+    EXPECT_EQ(f.c().profiles().activeID(), f.browserId);
+    EXPECT_EQ(f.view().actionGeneration(), generation);
+    EXPECT_EQ(f.view().status()->text(), status);
+}
+
+TEST(ApplicationProfiles, ChoosingInTheMenuEndsTheApplicationsProfile) {
+    Bound f;
+    f.platform.focus(firefox);
+    ASSERT_EQ(f.c().profiles().activeID(), f.browserId);
+    f.view().profileMenu()->setCurrentIndex(0);
+    f.c().selectProfile();
+    EXPECT_EQ(f.c().profiles().activeID(), f.defaultId);
+    EXPECT_EQ(f.c().profiles().chosenID(), f.defaultId);
+    EXPECT_NE(f.view().status()->text(), L("profile.application", "Browser", "Firefox"));
+    // The next focus change applies the bindings again.
+    f.platform.focus(editor);
+    f.platform.focus(firefox);
+    EXPECT_EQ(f.c().profiles().activeID(), f.browserId);
+}
+
+TEST(ApplicationProfiles, LaunchWatchesFocusAndTheTrayNamesTheActiveProfile) {
+    Bound f(false);
+    ASSERT_TRUE(f.c().applicationDidFinishLaunching());
+    ASSERT_TRUE(f.platform.frontmostChanged);
+    f.platform.focus(firefox);
+    EXPECT_EQ(f.c().profiles().activeID(), f.browserId);
+    ASSERT_NE(f.view().statusItem(), nullptr);
+    EXPECT_TRUE(f.view().statusItem()->toolTip().endsWith(QStringLiteral(" · Browser")));
+    f.platform.focus(editor);
+    EXPECT_TRUE(f.view().statusItem()->toolTip().endsWith(
+        QStringLiteral(" · ") + QString::fromStdString(f.c().profiles().current().name)));
+}
+
+} // namespace
+} // namespace qb::test
