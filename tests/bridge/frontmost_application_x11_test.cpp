@@ -1,0 +1,222 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The frontmost application's identity and its focus changes on a real X server (Xvfb)
+// under a real EWMH window manager (openbox): two windows of this test with different
+// WM_CLASS, focus moved between them as a user or xdotool moves it, through the window
+// manager's _NET_ACTIVE_WINDOW.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include "desktop_entries.h"
+#include "desktop_fixtures.h"
+#include "frontmost_application.h"
+#include "profile_applications.h"
+
+namespace {
+
+std::unique_ptr<qb::test::X11Desktop> desktop;
+
+class Windows {
+public:
+    Windows() {
+        connection_ = xcb_connect(nullptr, &screen_);
+        xcb_ewmh_init_atoms_replies(&ewmh_, xcb_ewmh_init_atoms(connection_, &ewmh_), nullptr);
+    }
+    ~Windows() {
+        xcb_ewmh_connection_wipe(&ewmh_);
+        xcb_disconnect(connection_);
+    }
+    Windows(const Windows&) = delete;
+    Windows& operator=(const Windows&) = delete;
+
+    // A mapped top-level window of this process with WM_CLASS instance and class.
+    xcb_window_t open(const std::string& instance, const std::string& windowClass) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        const xcb_window_t window = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen->root, 10, 10, 100, 100,
+                          0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        const std::string value = instance + '\0' + windowClass + '\0';
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS,
+                            XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(value.size()),
+                            value.data());
+        xcb_ewmh_set_wm_pid(&ewmh_, window, static_cast<std::uint32_t>(getpid()));
+        xcb_map_window(connection_, window);
+        xcb_flush(connection_);
+        return window;
+    }
+    // Waits until the window manager manages the window, then asks it to activate it.
+    bool activate(xcb_window_t window) {
+        QDeadlineTimer deadline(5000);
+        while (!managed(window)) {
+            if (deadline.hasExpired()) {
+                return false;
+            }
+            QThread::msleep(10);
+        }
+        xcb_ewmh_request_change_active_window(&ewmh_, screen_, window,
+                                              XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, XCB_CURRENT_TIME,
+                                              XCB_WINDOW_NONE);
+        xcb_flush(connection_);
+        while (active() != window) {
+            if (deadline.hasExpired()) {
+                return false;
+            }
+            QThread::msleep(10);
+        }
+        return true;
+    }
+    void close(xcb_window_t window) {
+        xcb_destroy_window(connection_, window);
+        xcb_flush(connection_);
+    }
+
+private:
+    xcb_window_t active() {
+        xcb_window_t window = XCB_WINDOW_NONE;
+        if (xcb_ewmh_get_active_window_reply(&ewmh_, xcb_ewmh_get_active_window(&ewmh_, screen_),
+                                             &window, nullptr) == 0) {
+            return XCB_WINDOW_NONE;
+        }
+        return window;
+    }
+    bool managed(xcb_window_t window) {
+        xcb_ewmh_get_windows_reply_t clients{};
+        if (xcb_ewmh_get_client_list_reply(&ewmh_, xcb_ewmh_get_client_list(&ewmh_, screen_),
+                                           &clients, nullptr) == 0) {
+            return false;
+        }
+        const bool found = std::find(clients.windows, clients.windows + clients.windows_len,
+                                     window) != clients.windows + clients.windows_len;
+        xcb_ewmh_get_windows_reply_wipe(&clients);
+        return found;
+    }
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_ewmh_connection_t ewmh_{};
+    int screen_ = 0;
+};
+
+// Runs the event loop until `count` reaches `wanted` or the deadline passes.
+bool waitFor(const int& count, int wanted) {
+    QDeadlineTimer deadline(5000);
+    while (count < wanted && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return count >= wanted;
+}
+
+TEST(FrontmostApplicationX11, IdentityAndProfileFollowTheFocus) {
+    std::string ownExecutable = qb::executableName(static_cast<std::int32_t>(getpid()));
+    ASSERT_FALSE(ownExecutable.empty());
+    int changes = 0;
+    const qb::X11FocusWatcher watcher([&] { ++changes; });
+    ASSERT_TRUE(watcher.watching());
+
+    qb::WorkProfile chosen("Default");
+    qb::WorkProfile browser("Browser");
+    browser.applications = {"org.example.Browser.desktop"};
+    const std::vector<qb::WorkProfile> profiles{chosen, browser};
+
+    Windows windows;
+    // Matched by StartupWMClass; the other by nothing: its executable names it. Each window
+    // is in place before focus moves, so the window manager's own focus of a new window
+    // cannot come after the move.
+    const xcb_window_t first = windows.open("navigator", "ExampleBrowser");
+    ASSERT_TRUE(windows.activate(first));
+    const xcb_window_t second = windows.open("scratch", "Scratch");
+    ASSERT_TRUE(windows.activate(second));
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        int before = changes;
+        ASSERT_TRUE(windows.activate(first));
+        ASSERT_TRUE(waitFor(changes, before + 1)) << "no focus change reported";
+        auto front = qb::QBFrontmostApplication();
+        ASSERT_TRUE(front);
+        EXPECT_EQ(front->pid, std::optional<std::int32_t>(getpid()));
+        EXPECT_EQ(front->desktopId, "org.example.Browser.desktop");
+        EXPECT_EQ(front->name, "Example Browser");
+        EXPECT_EQ(front->executable, ownExecutable);
+        EXPECT_EQ(qb::resolveActiveProfile(chosen.id, profiles, front), browser.id);
+
+        before = changes;
+        ASSERT_TRUE(windows.activate(second));
+        ASSERT_TRUE(waitFor(changes, before + 1)) << "no focus change reported";
+        front = qb::QBFrontmostApplication();
+        ASSERT_TRUE(front);
+        EXPECT_EQ(front->desktopId, "");
+        EXPECT_EQ(front->name, "Scratch");
+        EXPECT_EQ(front->bindingKey(), ownExecutable);
+        EXPECT_EQ(qb::resolveActiveProfile(chosen.id, profiles, front), chosen.id);
+    }
+
+    windows.close(second);
+    windows.close(first);
+}
+
+TEST(DesktopEntries, MatchByStartupClassThenByIdAndSkipHiddenOnes) {
+    const auto& entries = qb::installedDesktopEntries();
+    const auto* byClass = qb::desktopEntryForWindowClass(entries, "x", "ExampleBrowser");
+    ASSERT_NE(byClass, nullptr);
+    EXPECT_EQ(byClass->id, "org.example.Browser.desktop");
+    const auto* byId = qb::desktopEntryForWindowClass(entries, "editor", "Tools-Editor");
+    ASSERT_NE(byId, nullptr);
+    EXPECT_EQ(byId->id, "tools-editor.desktop") << "a subdirectory's id joins with '-', case ignored";
+    EXPECT_EQ(qb::desktopEntryForWindowClass(entries, "gone", "Gone"), nullptr);
+}
+
+void writeEntry(const QString& path, const std::string& text) {
+    QDir().mkpath(QFileInfo(path).path());
+    std::ofstream(path.toStdString()) << text;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    unsetenv("XDG_SESSION_TYPE");
+    unsetenv("WAYLAND_DISPLAY");
+    QTemporaryDir home;
+    const QString apps = home.filePath(QStringLiteral("applications"));
+    writeEntry(apps + QStringLiteral("/org.example.Browser.desktop"),
+               "[Desktop Entry]\nType=Application\nName=Example Browser\nIcon=web-browser\n"
+               "StartupWMClass=ExampleBrowser\n");
+    writeEntry(apps + QStringLiteral("/tools/editor.desktop"),
+               "[Desktop Entry]\nType=Application\nName=Editor\n");
+    writeEntry(apps + QStringLiteral("/gone.desktop"),
+               "[Desktop Entry]\nType=Application\nName=Gone\nHidden=true\n");
+    const auto bus = qb::test::startPrivateSessionBus();
+    QCoreApplication app(argc, argv);
+    try {
+        desktop = qb::test::startX11Desktop();
+    } catch (const std::exception& error) {
+        // Unwinding stops the children that did start.
+        std::fprintf(stderr, "no X11 desktop: %s\n", error.what());
+        return 1;
+    }
+    // Only this test's entries; set after openbox started, which reads its themes from there.
+    setenv("XDG_DATA_HOME", home.path().toLocal8Bit().constData(), 1);
+    setenv("XDG_DATA_DIRS", home.filePath(QStringLiteral("none")).toLocal8Bit().constData(), 1);
+    const int result = RUN_ALL_TESTS();
+    desktop.reset();
+    return result;
+}
