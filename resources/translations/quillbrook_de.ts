@@ -124,6 +124,30 @@
         <translation>Profil „%1“ für %2</translation>
     </message>
     <message>
+        <source>applications.button</source>
+        <translation>Anwendungen…</translation>
+    </message>
+    <message>
+        <source>applications.title</source>
+        <translation>Anwendungen für „%1“</translation>
+    </message>
+    <message>
+        <source>applications.hint</source>
+        <translation>Solange eine angekreuzte Anwendung im Vordergrund ist, ist das Profil „%1“ aktiv. Eine Anwendung, die an ein anderes Profil gebunden ist, wechselt hierher, wenn Sie sie ankreuzen.</translation>
+    </message>
+    <message>
+        <source>applications.filter</source>
+        <translation>Anwendungen suchen</translation>
+    </message>
+    <message>
+        <source>applications.running</source>
+        <translation>%1 (läuft)</translation>
+    </message>
+    <message>
+        <source>applications.elsewhere</source>
+        <translation>an „%1“ gebunden</translation>
+    </message>
+    <message>
         <source>enable</source>
         <translation>Gesten aktivieren</translation>
     </message>

@@ -124,6 +124,30 @@
         <translation>Profile “%1” for %2</translation>
     </message>
     <message>
+        <source>applications.button</source>
+        <translation>Applications…</translation>
+    </message>
+    <message>
+        <source>applications.title</source>
+        <translation>Applications for “%1”</translation>
+    </message>
+    <message>
+        <source>applications.hint</source>
+        <translation>While a ticked application is in front, the profile “%1” is active. An application bound to another profile moves here when you tick it.</translation>
+    </message>
+    <message>
+        <source>applications.filter</source>
+        <translation>Search applications</translation>
+    </message>
+    <message>
+        <source>applications.running</source>
+        <translation>%1 (running)</translation>
+    </message>
+    <message>
+        <source>applications.elsewhere</source>
+        <translation>bound to “%1”</translation>
+    </message>
+    <message>
         <source>enable</source>
         <translation>Enable gestures</translation>
     </message>

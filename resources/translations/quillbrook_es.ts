@@ -124,6 +124,30 @@
         <translation>Perfil «%1» para %2</translation>
     </message>
     <message>
+        <source>applications.button</source>
+        <translation>Aplicaciones…</translation>
+    </message>
+    <message>
+        <source>applications.title</source>
+        <translation>Aplicaciones para «%1»</translation>
+    </message>
+    <message>
+        <source>applications.hint</source>
+        <translation>Mientras una aplicación marcada esté en primer plano, el perfil «%1» estará activo. Una aplicación vinculada a otro perfil pasa a este al marcarla.</translation>
+    </message>
+    <message>
+        <source>applications.filter</source>
+        <translation>Buscar aplicaciones</translation>
+    </message>
+    <message>
+        <source>applications.running</source>
+        <translation>%1 (en ejecución)</translation>
+    </message>
+    <message>
+        <source>applications.elsewhere</source>
+        <translation>vinculada a «%1»</translation>
+    </message>
+    <message>
         <source>enable</source>
         <translation>Activar gestos</translation>
     </message>

@@ -124,6 +124,30 @@
         <translation>Profil « %1 » pour %2</translation>
     </message>
     <message>
+        <source>applications.button</source>
+        <translation>Applications…</translation>
+    </message>
+    <message>
+        <source>applications.title</source>
+        <translation>Applications pour « %1 »</translation>
+    </message>
+    <message>
+        <source>applications.hint</source>
+        <translation>Tant qu’une application cochée est au premier plan, le profil « %1 » est actif. Une application liée à un autre profil passe à celui-ci quand vous la cochez.</translation>
+    </message>
+    <message>
+        <source>applications.filter</source>
+        <translation>Rechercher des applications</translation>
+    </message>
+    <message>
+        <source>applications.running</source>
+        <translation>%1 (en cours)</translation>
+    </message>
+    <message>
+        <source>applications.elsewhere</source>
+        <translation>liée à « %1 »</translation>
+    </message>
+    <message>
         <source>enable</source>
         <translation>Activer les gestes</translation>
     </message>

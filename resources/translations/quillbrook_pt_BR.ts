@@ -124,6 +124,30 @@
         <translation>Perfil “%1” para %2</translation>
     </message>
     <message>
+        <source>applications.button</source>
+        <translation>Aplicativos…</translation>
+    </message>
+    <message>
+        <source>applications.title</source>
+        <translation>Aplicativos para “%1”</translation>
+    </message>
+    <message>
+        <source>applications.hint</source>
+        <translation>Enquanto um aplicativo marcado estiver em primeiro plano, o perfil “%1” fica ativo. Um aplicativo vinculado a outro perfil passa para este quando você o marca.</translation>
+    </message>
+    <message>
+        <source>applications.filter</source>
+        <translation>Buscar aplicativos</translation>
+    </message>
+    <message>
+        <source>applications.running</source>
+        <translation>%1 (em execução)</translation>
+    </message>
+    <message>
+        <source>applications.elsewhere</source>
+        <translation>vinculado a “%1”</translation>
+    </message>
+    <message>
         <source>enable</source>
         <translation>Ativar gestos</translation>
     </message>

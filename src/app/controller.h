@@ -127,6 +127,8 @@ public:
     // front, so the profile bound to its application, or else the user's choice, becomes
     // active. The program's own windows change nothing.
     void frontmostApplicationChanged();
+    // The dialog that binds applications to the active profile.
+    void chooseApplications();
 
     // The store of work profiles, created on first use.
     ProfileStore& profiles();

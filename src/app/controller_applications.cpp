@@ -2,12 +2,18 @@
 // Profiles that follow the application in front: a switch for an application is a profile
 // change like a choice in the menu, except that nothing is saved and the user's choice comes
 // back as soon as an application without a bound profile is in front.
+#include <algorithm>
+#include <map>
+#include <set>
+
 #include <QCoreApplication>
 #include <QLabel>
 
+#include "applications_dialog.h"
 #include "controller.h"
 #include "localization.h"
 #include "platform.h"
+#include "recording_scope.h"
 
 namespace qb {
 
@@ -56,9 +62,63 @@ void Controller::showApplicationProfile(const std::optional<ApplicationIdentity>
     if (!shown) {
         statusBeforeApplication = status->text();
     }
-    applicationStatus = L("profile.application", profiles().current().name,
-                          application->displayName());
+    applicationStatus =
+        L("profile.application", profiles().current().name, application->displayName());
     status->setText(applicationStatus);
+}
+
+void Controller::chooseApplications() {
+    cancelPendingActions();
+    releasePresses();
+    const RecordingScope scope(*this, true);
+
+    ProfileStore& store = profiles();
+    const WorkProfile active = store.current();
+    const std::set<std::string> here(active.applications.begin(), active.applications.end());
+    std::map<std::string, std::string> elsewhere;
+    for (const WorkProfile& profile : store.profiles()) {
+        if (profile.id == active.id) {
+            continue;
+        }
+        for (const std::string& key : profile.applications) {
+            elsewhere.emplace(key, profile.name);
+        }
+    }
+    std::vector<ApplicationChoice> choices = platform_.applicationChoices();
+    std::set<std::string> listed;
+    for (const ApplicationChoice& choice : choices) {
+        listed.insert(choice.identity.bindingKey());
+    }
+    // A binding whose application is neither running nor installed stays in the list, so that
+    // it can be seen and removed.
+    std::set<std::string> bound = here;
+    for (const auto& [key, profileName] : elsewhere) {
+        bound.insert(key);
+    }
+    for (const std::string& key : bound) {
+        if (listed.count(key) == 0) {
+            ApplicationIdentity identity;
+            (key.ends_with(".desktop") ? identity.desktopId : identity.executable) = key;
+            choices.push_back(ApplicationChoice{identity, {}, false});
+        }
+    }
+
+    ApplicationsDialog dialog(QString::fromStdString(active.name), choices, here, elsewhere,
+                              window.get());
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    const std::vector<std::string> ticked = dialog.ticked();
+    for (const std::string& key : ticked) {
+        if (here.count(key) == 0) {
+            store.bind(key, active.id);
+        }
+    }
+    for (const std::string& key : here) {
+        if (std::find(ticked.begin(), ticked.end(), key) == ticked.end()) {
+            store.unbind(key);
+        }
+    }
 }
 
 } // namespace qb

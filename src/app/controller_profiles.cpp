@@ -10,6 +10,7 @@
 #include "localization.h"
 #include "naming_dialog.h"
 #include "profile_name.h"
+#include "recording_scope.h"
 #include "shortcut_recorder.h"
 
 namespace qb {
@@ -31,27 +32,6 @@ constexpr int renameMode = 1;
 constexpr int duplicateMode = 2;
 
 } // namespace
-
-// Gestures stay off for exactly as long as a dialog is open, whichever way it ends.
-class Controller::RecordingScope {
-public:
-    RecordingScope(Controller& owner, bool redrawAfter) : owner_(owner), redrawAfter_(redrawAfter) {
-        owner_.recording = true;
-    }
-    ~RecordingScope() {
-        owner_.recording = false;
-        owner_.gesture.reset();
-        if (redrawAfter_) {
-            owner_.refreshProfileUI();
-        }
-    }
-    RecordingScope(const RecordingScope&) = delete;
-    RecordingScope& operator=(const RecordingScope&) = delete;
-
-private:
-    Controller& owner_;
-    bool redrawAfter_;
-};
 
 void Controller::changed(QComboBox* popup) {
     cancelPendingActions();

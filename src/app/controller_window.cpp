@@ -156,6 +156,12 @@ void Controller::buildWindow() {
         profileRow->addWidget(duplicateButton);
         profileRow->addWidget(deleteButton_);
         addRow(profileRow);
+        // Its own row below: beside the others the profile row would not fit in every language.
+        QHBoxLayout* applicationsRow = row(8);
+        QPushButton* applicationsButton = pushButton(L("applications.button"));
+        connect(applicationsButton, &QPushButton::clicked, this, &Controller::chooseApplications);
+        applicationsRow->addWidget(applicationsButton);
+        addRow(applicationsRow);
     }
     // 7. The gestures switch. Only the user's click runs toggle(); the code that switches it
     // off itself calls what it needs.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 #include <memory>
+#include <set>
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -13,8 +14,9 @@
 #include <QTimer>
 
 #include "desktop.h"
-#include "help_viewer.h"
+#include "desktop_entries.h"
 #include "frontmost_application.h"
+#include "help_viewer.h"
 #include "output.h"
 #include "permissions.h"
 #include "tray_host.h"
@@ -102,6 +104,31 @@ std::optional<ApplicationIdentity> LinuxPlatform::frontmostApplication() {
 
 void LinuxPlatform::watchFrontmost(std::function<void()> changed) {
     focusWatcher_ = std::make_unique<X11FocusWatcher>(std::move(changed));
+}
+
+std::vector<ApplicationChoice> LinuxPlatform::applicationChoices() {
+    std::vector<ApplicationChoice> choices;
+    std::set<std::string> seen;
+    const auto& entries = installedDesktopEntries();
+    const auto iconOf = [&](const std::string& desktopId) {
+        const auto entry = std::find_if(entries.begin(), entries.end(),
+                                        [&](const auto& e) { return e.id == desktopId; });
+        return entry != entries.end() ? entry->icon : std::string();
+    };
+    for (const ApplicationIdentity& running : QBRunningApplications()) {
+        if (running.bindingKey().empty() || !seen.insert(running.bindingKey()).second) {
+            continue;
+        }
+        choices.push_back(ApplicationChoice{running, iconOf(running.desktopId), true});
+    }
+    for (const DesktopEntry& entry : entries) {
+        if (!entry.listed || !seen.insert(entry.id).second) {
+            continue;
+        }
+        choices.push_back(ApplicationChoice{
+            ApplicationIdentity{std::nullopt, entry.id, "", entry.name}, entry.icon, false});
+    }
+    return choices;
 }
 
 bool LinuxPlatform::mayPostInput() {

@@ -24,6 +24,7 @@ public:
     void watchActivation(std::function<void(bool active)> changed) override;
     std::optional<ApplicationIdentity> frontmostApplication() override;
     void watchFrontmost(std::function<void()> changed) override;
+    std::vector<ApplicationChoice> applicationChoices() override;
     bool mayPostInput() override;
     bool mayWatchInput() override;
     void postButton(std::int64_t button, bool down) override;

@@ -19,6 +19,13 @@
 
 namespace qb {
 
+// An application the user can bind a profile to.
+struct ApplicationChoice {
+    ApplicationIdentity identity; // no pid for one that is installed but not running
+    std::string icon;             // an icon theme name or a file path; may be empty
+    bool running = false;         // it has a window now
+};
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -40,6 +47,8 @@ public:
     virtual std::optional<ApplicationIdentity> frontmostApplication() = 0;
     // Calls `changed` each time another window comes to the front (also one of this program's).
     virtual void watchFrontmost(std::function<void()> changed) = 0;
+    // The applications with a window now, then the installed ones, each once.
+    virtual std::vector<ApplicationChoice> applicationChoices() = 0;
 
     // The two permissions, answered without prompting.
     virtual bool mayPostInput() = 0;

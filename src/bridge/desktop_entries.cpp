@@ -91,8 +91,8 @@ std::vector<std::string> applicationDirectories() {
         directories.push_back(std::string(home) + "/.local/share/applications");
     }
     const char* dataDirs = std::getenv("XDG_DATA_DIRS");
-    std::stringstream dirs(dataDirs != nullptr && *dataDirs != '\0' ? dataDirs
-                                                                   : "/usr/local/share:/usr/share");
+    std::stringstream dirs(
+        dataDirs != nullptr && *dataDirs != '\0' ? dataDirs : "/usr/local/share:/usr/share");
     std::string dir;
     while (std::getline(dirs, dir, ':')) {
         if (!dir.empty()) {
@@ -107,8 +107,8 @@ std::vector<DesktopEntry> readDesktopEntries(const std::vector<std::string>& dir
     std::set<std::string> seen;
     for (const auto& directory : directories) {
         std::error_code error;
-        fs::recursive_directory_iterator it(directory, fs::directory_options::skip_permission_denied,
-                                            error);
+        fs::recursive_directory_iterator it(directory,
+                                            fs::directory_options::skip_permission_denied, error);
         for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
             const fs::path& file = it->path();
             if (file.extension() != ".desktop" || !it->is_regular_file(error)) {

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <system_error>
 
-#include <QSocketNotifier>
-
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
+
+#include <QSocketNotifier>
 
 #include "desktop_entries.h"
 #include "x11_session.h"
@@ -20,8 +20,7 @@ namespace qb {
 namespace {
 
 // WM_CLASS: two NUL-terminated strings, the instance and the class.
-std::pair<std::string, std::string> windowClass(xcb_connection_t* connection,
-                                                xcb_window_t window) {
+std::pair<std::string, std::string> windowClass(xcb_connection_t* connection, xcb_window_t window) {
     const auto cookie =
         xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
     std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
@@ -85,6 +84,47 @@ ApplicationIdentity identityForWindow(std::optional<std::int32_t> pid, const std
     return identity;
 }
 
+namespace {
+
+std::optional<std::int32_t> windowPid(detail::X11Session* x11, xcb_window_t window) {
+    std::uint32_t pid = 0;
+    if (xcb_ewmh_get_wm_pid_reply(&x11->ewmh, xcb_ewmh_get_wm_pid(&x11->ewmh, window), &pid,
+                                  nullptr) == 0 ||
+        pid == 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(pid);
+}
+
+ApplicationIdentity identityOfWindow(detail::X11Session* x11, xcb_window_t window) {
+    const auto [instance, className] = windowClass(x11->connection, window);
+    return identityForWindow(windowPid(x11, window), instance, className);
+}
+
+} // namespace
+
+std::vector<ApplicationIdentity> QBRunningApplications() {
+    std::vector<ApplicationIdentity> running;
+    if (detail::waylandSession()) {
+        return running;
+    }
+    detail::X11Session* x11 = detail::x11Session();
+    if (x11 == nullptr) {
+        return running;
+    }
+    xcb_ewmh_get_windows_reply_t clients{};
+    if (xcb_ewmh_get_client_list_reply(&x11->ewmh,
+                                       xcb_ewmh_get_client_list(&x11->ewmh, x11->screen), &clients,
+                                       nullptr) == 0) {
+        return running;
+    }
+    for (std::uint32_t i = 0; i < clients.windows_len; ++i) {
+        running.push_back(identityOfWindow(x11, clients.windows[i]));
+    }
+    xcb_ewmh_get_windows_reply_wipe(&clients);
+    return running;
+}
+
 std::optional<ApplicationIdentity> QBFrontmostApplication() {
     if (detail::waylandSession()) {
         return std::nullopt;
@@ -100,15 +140,7 @@ std::optional<ApplicationIdentity> QBFrontmostApplication() {
         active == XCB_WINDOW_NONE) {
         return std::nullopt;
     }
-    std::optional<std::int32_t> pid;
-    std::uint32_t wmPid = 0;
-    if (xcb_ewmh_get_wm_pid_reply(&x11->ewmh, xcb_ewmh_get_wm_pid(&x11->ewmh, active), &wmPid,
-                                  nullptr) != 0 &&
-        wmPid != 0) {
-        pid = static_cast<std::int32_t>(wmPid);
-    }
-    const auto [instance, className] = windowClass(x11->connection, active);
-    return identityForWindow(pid, instance, className);
+    return identityOfWindow(x11, active);
 }
 
 struct X11FocusWatcher::State {
@@ -143,7 +175,8 @@ struct X11FocusWatcher::State {
     }
 };
 
-X11FocusWatcher::X11FocusWatcher(std::function<void()> changed) : state_(std::make_unique<State>()) {
+X11FocusWatcher::X11FocusWatcher(std::function<void()> changed)
+    : state_(std::make_unique<State>()) {
     state_->changed = std::move(changed);
     const char* display = std::getenv("DISPLAY");
     if (detail::waylandSession() || display == nullptr || *display == '\0') {
@@ -158,9 +191,10 @@ X11FocusWatcher::X11FocusWatcher(std::function<void()> changed) : state_(std::ma
     state_->connection = connection;
     constexpr const char* name = "_NET_ACTIVE_WINDOW";
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(connection,
-                              xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-                              nullptr),
+        xcb_intern_atom_reply(
+            connection,
+            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr),
         &std::free);
     if (!atom) {
         return;

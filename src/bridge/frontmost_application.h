@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "profile_applications.h"
 
@@ -18,6 +19,10 @@ namespace qb {
 // The application of the active X11 window; nothing without X11, on Wayland or when no
 // window is active.
 std::optional<ApplicationIdentity> QBFrontmostApplication();
+
+// The applications of the windows the window manager lists (_NET_CLIENT_LIST), in its order;
+// several windows of one application give it several times. Empty without X11.
+std::vector<ApplicationIdentity> QBRunningApplications();
 
 // The file name of the process's executable (/proc/<pid>/exe), else its command name
 // (/proc/<pid>/comm, which the process may change and the kernel cuts at 15 bytes); empty

@@ -23,8 +23,9 @@ void ProfileStore::activateForApplication(const std::optional<Uuid>& id) {
 }
 
 void ProfileStore::bind(const std::string& application, const Uuid& profile) {
-    const auto target = std::find_if(profiles_.begin(), profiles_.end(),
-                                     [&](const auto& candidate) { return candidate.id == profile; });
+    const auto target =
+        std::find_if(profiles_.begin(), profiles_.end(),
+                     [&](const auto& candidate) { return candidate.id == profile; });
     if (application.empty() || target == profiles_.end()) {
         return;
     }

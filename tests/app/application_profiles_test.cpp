@@ -6,13 +6,17 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QSystemTrayIcon>
 
 #include <gtest/gtest.h>
 
 #include "actions.h"
+#include "applications_dialog.h"
 #include "controller_fixture.h"
 #include "localization.h"
+#include "modal.h"
 
 namespace qb::test {
 namespace {
@@ -131,8 +135,9 @@ TEST(ApplicationProfiles, TheProgramsOwnWindowChangesNothing) {
     f.platform.focus(firefox);
     const std::int64_t generation = f.view().actionGeneration();
     const QString status = f.view().status()->text();
-    f.platform.focus(ApplicationIdentity{static_cast<std::int32_t>(QCoreApplication::applicationPid()),
-                                         "quillbrook.desktop", "quillbrook", "Quillbrook"});
+    f.platform.focus(
+        ApplicationIdentity{static_cast<std::int32_t>(QCoreApplication::applicationPid()),
+                            "quillbrook.desktop", "quillbrook", "Quillbrook"});
     EXPECT_EQ(f.c().profiles().activeID(), f.browserId);
     EXPECT_EQ(f.view().actionGeneration(), generation);
     EXPECT_EQ(f.view().status()->text(), status);
@@ -164,6 +169,78 @@ TEST(ApplicationProfiles, LaunchWatchesFocusAndTheTrayNamesTheActiveProfile) {
     f.platform.focus(editor);
     EXPECT_TRUE(f.view().statusItem()->toolTip().endsWith(
         QStringLiteral(" · ") + QString::fromStdString(f.c().profiles().current().name)));
+}
+
+// The rows of the dialog by their binding key.
+QListWidgetItem* row(ApplicationsDialog& dialog, const QString& key) {
+    for (int i = 0; i < dialog.list()->count(); ++i) {
+        if (dialog.list()->item(i)->data(Qt::UserRole).toString() == key) {
+            return dialog.list()->item(i);
+        }
+    }
+    return nullptr;
+}
+
+TEST(ApplicationProfiles, TheDialogTicksBindingsFiltersAndMovesAnApplication) {
+    Bound f;
+    // Chromium is bound but neither running nor installed: it is still listed.
+    f.platform.choices = {
+        ApplicationChoice{firefox, "firefox", true},
+        ApplicationChoice{ApplicationIdentity{std::nullopt, editor.desktopId, "", editor.name},
+                          "accessories-text-editor", false}};
+    f.c().profiles().bind(editor.bindingKey(), f.defaultId);
+    const std::int64_t generation = f.view().actionGeneration();
+    bool recordingWhileOpen = false;
+    const bool seen = withDialog<ApplicationsDialog>(
+        [&] { f.c().chooseApplications(); },
+        [&](ApplicationsDialog& dialog) {
+            recordingWhileOpen = f.view().recording();
+            ASSERT_EQ(dialog.list()->count(), 3);
+            QListWidgetItem* fox = row(dialog, QStringLiteral("org.mozilla.firefox.desktop"));
+            QListWidgetItem* text = row(dialog, QStringLiteral("org.gnome.TextEditor.desktop"));
+            QListWidgetItem* chrome = row(dialog, QStringLiteral("chromium"));
+            ASSERT_TRUE(fox && text && chrome);
+            EXPECT_EQ(fox->text(), L("applications.running", "Firefox") +
+                                       QStringLiteral(" \u2014 ") +
+                                       L("applications.elsewhere", "Browser"));
+            EXPECT_EQ(fox->checkState(), Qt::Unchecked);
+            EXPECT_EQ(text->checkState(), Qt::Checked);
+
+            dialog.filter()->setText(QStringLiteral("FIRE"));
+            EXPECT_FALSE(fox->isHidden());
+            EXPECT_TRUE(text->isHidden());
+            EXPECT_TRUE(chrome->isHidden());
+            dialog.filter()->clear();
+            EXPECT_FALSE(text->isHidden());
+
+            fox->setCheckState(Qt::Checked);
+            text->setCheckState(Qt::Unchecked);
+            dialog.accept();
+        });
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(recordingWhileOpen);
+    EXPECT_FALSE(f.view().recording());
+    EXPECT_GT(f.view().actionGeneration(), generation);
+    const auto& profiles = f.c().profiles().profiles();
+    EXPECT_EQ(profiles[0].applications, std::vector<std::string>{"org.mozilla.firefox.desktop"});
+    EXPECT_EQ(profiles[1].applications, std::vector<std::string>{"chromium"});
+
+    // Now Firefox brings the user's own profile, i.e. no switch at all.
+    f.platform.focus(firefox);
+    EXPECT_EQ(f.c().profiles().activeID(), f.defaultId);
+}
+
+TEST(ApplicationProfiles, CancellingTheDialogChangesNoBinding) {
+    Bound f;
+    f.platform.choices = {ApplicationChoice{firefox, "firefox", true}};
+    const auto before = f.settingsFile();
+    ASSERT_TRUE(withDialog<ApplicationsDialog>([&] { f.c().chooseApplications(); },
+                                               [](ApplicationsDialog& dialog) {
+                                                   dialog.list()->item(0)->setCheckState(
+                                                       Qt::Checked);
+                                                   dialog.reject();
+                                               }));
+    EXPECT_EQ(f.settingsFile(), before);
 }
 
 } // namespace

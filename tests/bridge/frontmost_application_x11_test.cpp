@@ -3,17 +3,16 @@
 // under a real EWMH window manager (openbox): two windows of this test with different
 // WM_CLASS, focus moved between them as a user or xdotool moves it, through the window
 // manager's _NET_ACTIVE_WINDOW.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <optional>
 #include <string>
 
+#include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
@@ -180,7 +179,8 @@ TEST(DesktopEntries, MatchByStartupClassThenByIdAndSkipHiddenOnes) {
     EXPECT_EQ(byClass->id, "org.example.Browser.desktop");
     const auto* byId = qb::desktopEntryForWindowClass(entries, "editor", "Tools-Editor");
     ASSERT_NE(byId, nullptr);
-    EXPECT_EQ(byId->id, "tools-editor.desktop") << "a subdirectory's id joins with '-', case ignored";
+    EXPECT_EQ(byId->id, "tools-editor.desktop")
+        << "a subdirectory's id joins with '-', case ignored";
     EXPECT_EQ(qb::desktopEntryForWindowClass(entries, "gone", "Gone"), nullptr);
 }
 

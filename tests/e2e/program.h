@@ -44,6 +44,7 @@ public:
         return ApplicationIdentity{kFrontmostPid, "", "", ""};
     }
     void watchFrontmost(std::function<void()> /*changed*/) override {}
+    std::vector<ApplicationChoice> applicationChoices() override { return {}; }
     bool mayPostInput() override { return real_.mayPostInput(); }
     bool mayWatchInput() override { return real_.mayWatchInput(); }
     void postButton(std::int64_t button, bool down) override { real_.postButton(button, down); }

@@ -83,8 +83,8 @@ TEST(ProfileApplicationsStore, BindingMovesAnApplicationAndSurvivesAReload) {
     store.bind(firefox.bindingKey(), first);
     store.bind(firefox.bindingKey(), browser); // moves, is never bound twice
     store.bind("xterm", browser);
-    store.bind("", browser);                   // ignored
-    store.bind("other", Uuid::random());       // ignored
+    store.bind("", browser);             // ignored
+    store.bind("other", Uuid::random()); // ignored
     EXPECT_TRUE(store.profiles()[0].applications.empty());
     EXPECT_EQ(store.profiles()[1].applications,
               (std::vector<std::string>{"org.mozilla.firefox.desktop", "xterm"}));
@@ -93,8 +93,8 @@ TEST(ProfileApplicationsStore, BindingMovesAnApplicationAndSurvivesAReload) {
     const ProfileStore reloaded(defaults, "Default");
     EXPECT_EQ(reloaded.profiles()[1].applications,
               (std::vector<std::string>{"org.mozilla.firefox.desktop"}));
-    EXPECT_FALSE(json::parse(defaults.readBytes(storeKey::profiles).value())[0].contains(
-        "applications"));
+    EXPECT_FALSE(
+        json::parse(defaults.readBytes(storeKey::profiles).value())[0].contains("applications"));
 }
 
 TEST(ProfileApplicationsStore, AProfileActiveForAnApplicationIsNeverSavedAsTheChoice) {
@@ -150,8 +150,7 @@ TEST(ProfileApplicationsResolver, PicksTheBoundProfileElseTheChoice) {
         {"nothing known", ApplicationIdentity{5, "", "", ""}, chosen.id},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(qb::resolveActiveProfile(chosen.id, profiles, c.frontmost), c.expected)
-            << c.what;
+        EXPECT_EQ(qb::resolveActiveProfile(chosen.id, profiles, c.frontmost), c.expected) << c.what;
     }
 }
 

@@ -29,6 +29,7 @@ public:
     std::function<void(bool)> activationChanged;
     std::optional<ApplicationIdentity> frontmostApp;
     std::function<void()> frontmostChanged;
+    std::vector<ApplicationChoice> choices;
     // Another window comes to the front: the application's pid becomes the frontmost one and
     // the watcher, if any, hears of it.
     void focus(const std::optional<ApplicationIdentity>& application);
@@ -75,6 +76,7 @@ public:
     void watchFrontmost(std::function<void()> changed) override {
         frontmostChanged = std::move(changed);
     }
+    std::vector<ApplicationChoice> applicationChoices() override { return choices; }
     void watchActivation(std::function<void(bool)> changed) override {
         activationChanged = std::move(changed);
     }
