@@ -139,6 +139,9 @@ void Controller::deleteProfile() {
     releasePresses();
     gesture.reset();
     profiles().remove(doomed.id);
+    if (profiles().chosenID() == profiles().activeID()) {
+        showApplicationProfile(std::nullopt);
+    }
     lastGesture = QStringLiteral("\u2014");
     lastAction.clear();
 }

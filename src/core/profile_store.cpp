@@ -249,8 +249,17 @@ bool ProfileStore::remove(const Uuid& id) {
     if (found == profiles_.end() || profiles_.size() < 2) {
         return false;
     }
-    if (found->id == activeID_) {
-        const auto next = std::next(found) != profiles_.end() ? std::next(found) : std::prev(found);
+    const auto next = std::next(found) != profiles_.end() ? std::next(found) : std::prev(found);
+    if (chosen_ && found->id == activeID_) {
+        // The profile in use for an application goes: the user's choice is back.
+        activeID_ = *chosen_;
+        chosen_.reset();
+    } else if (chosen_ && found->id == *chosen_) {
+        chosen_ = next->id;
+        if (*chosen_ == activeID_) {
+            chosen_.reset();
+        }
+    } else if (found->id == activeID_) {
         activeID_ = next->id;
     }
     // The cached JSON texts go by position: the removed profile's goes with it.

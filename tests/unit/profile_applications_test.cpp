@@ -127,6 +127,30 @@ TEST(ProfileApplicationsStore, AProfileActiveForAnApplicationIsNeverSavedAsTheCh
     EXPECT_EQ(defaults.readText(storeKey::active), browser.text());
 }
 
+TEST(ProfileApplicationsStore, RemovingAProfileKeepsTheChoiceAndTheProfileInUseApart) {
+    MemoryKeyValueStore defaults;
+    ProfileStore store(defaults, "Default");
+    const Uuid first = store.activeID();
+    store.add("Browser", false);
+    const Uuid browser = store.activeID();
+    store.add("Third", false);
+    const Uuid third = store.activeID();
+    store.select(first);
+
+    // The profile in use for an application goes: back to the choice.
+    store.activateForApplication(browser);
+    ASSERT_TRUE(store.remove(browser));
+    EXPECT_EQ(store.activeID(), first);
+    EXPECT_EQ(store.chosenID(), first);
+
+    // The chosen one goes while another is in use: the choice moves on, the one in use stays.
+    store.activateForApplication(third);
+    ASSERT_TRUE(store.remove(first));
+    EXPECT_EQ(store.activeID(), third);
+    EXPECT_EQ(store.chosenID(), third);
+    EXPECT_EQ(defaults.readText(storeKey::active), third.text());
+}
+
 TEST(ProfileApplicationsResolver, PicksTheBoundProfileElseTheChoice) {
     WorkProfile chosen("Default");
     WorkProfile browser("Browser");
