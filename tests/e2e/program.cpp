@@ -26,6 +26,13 @@ void TestPlatform::setActive(bool active) {
     }
 }
 
+void TestPlatform::setFrontmost(std::optional<ApplicationIdentity> application) {
+    frontmost_ = std::move(application);
+    if (frontmostChanged_) {
+        frontmostChanged_();
+    }
+}
+
 Program::Program(const QString& dataDir)
     : settings_(std::make_unique<SettingsStore>(home_.filePath(QStringLiteral("Quillbrook.conf")))),
       controller_(std::make_unique<Controller>(platform_, *settings_, dataDir,

@@ -37,13 +37,17 @@ public:
     void schedule(double delaySeconds, std::function<void()> job) override {
         real_.schedule(delaySeconds, std::move(job));
     }
-    std::optional<std::int32_t> frontmostPID() override { return kFrontmostPid; }
+    std::optional<std::int32_t> frontmostPID() override {
+        return frontmost_ ? frontmost_->pid : kFrontmostPid;
+    }
     bool applicationActive() override { return active_.load(); }
     void watchActivation(std::function<void(bool active)> changed) override;
     std::optional<ApplicationIdentity> frontmostApplication() override {
-        return ApplicationIdentity{kFrontmostPid, "", "", ""};
+        return frontmost_ ? *frontmost_ : ApplicationIdentity{kFrontmostPid, "", "", ""};
     }
-    void watchFrontmost(std::function<void()> /*changed*/) override {}
+    void watchFrontmost(std::function<void()> changed) override {
+        frontmostChanged_ = std::move(changed);
+    }
     std::vector<ApplicationChoice> applicationChoices() override { return {}; }
     bool mayPostInput() override { return real_.mayPostInput(); }
     bool mayWatchInput() override { return real_.mayWatchInput(); }
@@ -74,11 +78,15 @@ public:
     // On the main thread: the program becomes (true) or stops being the active application,
     // told to the controller as the desktop would tell it.
     void setActive(bool active);
+    // On the main thread: another application comes to the front (nothing: the fixed one).
+    void setFrontmost(std::optional<ApplicationIdentity> application);
 
 private:
     LinuxPlatform real_;
     std::atomic<bool> active_{false};
     std::function<void(bool)> changed_;
+    std::optional<ApplicationIdentity> frontmost_; // main thread only
+    std::function<void()> frontmostChanged_;
 };
 
 // The program as the normal run mode builds it, over a settings file of its own.

@@ -56,6 +56,37 @@ Step switchProfile() {
     });
 }
 
+// The pretended browser, bound to the second profile, which taps a right click with one
+// finger; the first profile, the user's choice, taps its default left click.
+const ApplicationIdentity kBrowser{kFrontmostPid + 1, "org.example.Browser.desktop", "browser",
+                                   "Browser"};
+const ApplicationIdentity kEditor{kFrontmostPid + 2, "org.example.Editor.desktop", "editor",
+                                  "Editor"};
+
+Step bindBrowserProfile() {
+    return program("bind the second profile to the browser", [](Program& p) {
+        ProfileStore& store = p.controller().profiles();
+        const Uuid first = store.profiles().at(0).id;
+        const Uuid second = store.profiles().at(1).id;
+        store.select(second);
+        store.setAction(action::right, tapSlotBase);
+        store.bind(kBrowser.bindingKey(), second);
+        store.select(first);
+        store.setAction(action::left, tapSlotBase);
+        p.controller().refreshProfileUI();
+    });
+}
+Step unbindBrowserProfile() {
+    return program("unbind the browser", [](Program& p) {
+        p.platform().setFrontmost(std::nullopt);
+        p.controller().profiles().unbind(kBrowser.bindingKey());
+    });
+}
+Step focus(const ApplicationIdentity& application) {
+    return program("focus " + application.name,
+                   [application](Program& p) { p.platform().setFrontmost(application); });
+}
+
 // Two fingers rest, the button goes down and is held a moment.
 std::vector<Step> pressWithTwoFingers() {
     return {touch(2), wait(milliseconds(80)), press(), wait(milliseconds(60))};
@@ -128,6 +159,18 @@ const std::vector<Scenario>& allScenarios() {
          {pressWithTwoFingers(), {activateProgram(), wait(milliseconds(60)), release(), lift()}},
          kRightClick,
          {},
+         false},
+        {"tap_follows_the_application_in_front",
+         {},
+         {{bindBrowserProfile(), focus(kBrowser)},
+          tap(1),
+          {wait(milliseconds(250)), focus(kEditor)},
+          tap(1),
+          {wait(milliseconds(250)), focus(kBrowser)},
+          tap(1),
+          {wait(milliseconds(250)), unbindBrowserProfile()}},
+         {},
+         {"BTN_RIGHT 1", "BTN_RIGHT 0", "BTN_LEFT 1", "BTN_LEFT 0", "BTN_RIGHT 1", "BTN_RIGHT 0"},
          false},
         {"unplug_while_remapped_held",
          {{1, action::right}},
