@@ -162,6 +162,7 @@ private:
     std::int64_t actionGeneration = 0;
     QString applicationStatus;       // the status line's text while a profile is active for an app
     QString statusBeforeApplication; // the status line's text it took the place of
+    std::optional<ApplicationIdentity> shownApplication; // the application it names
 
     // Parts of handle() (controller_grab.cpp).
     void grabStoppedBySystem();

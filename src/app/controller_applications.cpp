@@ -57,8 +57,10 @@ void Controller::showApplicationProfile(const std::optional<ApplicationIdentity>
             status->setText(statusBeforeApplication);
         }
         applicationStatus.clear();
+        shownApplication.reset();
         return;
     }
+    shownApplication = application;
     if (!shown) {
         statusBeforeApplication = status->text();
     }

@@ -103,6 +103,9 @@ void Controller::nameProfile(int mode) {
     gesture.reset();
     if (mode == renameMode) {
         profiles().rename(name.toStdString());
+        if (shownApplication) {
+            showApplicationProfile(shownApplication); // the status line names it anew
+        }
     } else {
         profiles().add(name.toStdString(), mode == duplicateMode);
         showApplicationProfile(std::nullopt);

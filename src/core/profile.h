@@ -38,8 +38,9 @@ struct WorkProfile {
     void sanitize();
 };
 
-// {"id":"<UPPER-CASE UUID>","name":...,"actions":[...],"shortcuts":[obj|null,...]}. Decoding is
-// strict and does not sanitize; it throws on a missing key, a wrong type or a bad element.
+// {"id":"<UPPER-CASE UUID>","name":...,"actions":[...],"shortcuts":[obj|null,...]}, plus
+// "applications":[...] only when the profile is bound to any. Decoding is strict and does not
+// sanitize; it throws on a missing key, a wrong type or a bad element.
 nlohmann::json toJson(const WorkProfile& profile);
 WorkProfile profileFromJson(const nlohmann::json& object);
 

@@ -17,6 +17,7 @@
 #include "controller_fixture.h"
 #include "localization.h"
 #include "modal.h"
+#include "naming_dialog.h"
 
 namespace qb::test {
 namespace {
@@ -156,6 +157,18 @@ TEST(ApplicationProfiles, ChoosingInTheMenuEndsTheApplicationsProfile) {
     f.platform.focus(editor);
     f.platform.focus(firefox);
     EXPECT_EQ(f.c().profiles().activeID(), f.browserId);
+}
+
+TEST(ApplicationProfiles, RenamingTheProfileInUseRenamesItInTheStatusLine) {
+    Bound f;
+    f.platform.focus(firefox);
+    ASSERT_TRUE(withDialog<NamingDialog>([&] { f.c().renameProfile(); },
+                                         [](NamingDialog& dialog) {
+                                             dialog.field()->setText(QStringLiteral("Web"));
+                                             dialog.accept();
+                                         }));
+    EXPECT_EQ(f.c().profiles().profiles()[1].name, "Web");
+    EXPECT_EQ(f.view().status()->text(), L("profile.application", "Web", "Firefox"));
 }
 
 TEST(ApplicationProfiles, LaunchWatchesFocusAndTheTrayNamesTheActiveProfile) {
