@@ -8,6 +8,7 @@
 #include "actions.h"
 #include "controller.h"
 #include "keycodes.h"
+#include "layout_keys.h"
 #include "localization.h"
 #include "platform.h"
 
@@ -85,7 +86,12 @@ void Controller::perform(std::int64_t code, const std::optional<SavedShortcut>& 
         platform_.postClick(pressed, code == action::doubleClick ? 2 : 1);
         return;
     }
-    if (const std::optional<KeyCombo> combo = keyActionFor(code)) {
+    // Copy, paste, cut, undo and redo press the key that types their letter on the user's
+    // layout (the US Z key types W on AZERTY, where Ctrl+W closes the tab).
+    if (!keyActionFor(code)) {
+        return; // not in the catalogue: nothing, and no need to ask for the layout
+    }
+    if (const std::optional<KeyCombo> combo = keyActionOnLayout(code, platform_.letterKeys())) {
         sendKeys(combo->key, combo->modifiers);
     }
 }

@@ -18,6 +18,7 @@
 #include "frontmost_application.h"
 #include "help_viewer.h"
 #include "output.h"
+#include "keyboard_layout.h"
 #include "permissions.h"
 #include "tray_host.h"
 
@@ -171,6 +172,10 @@ void LinuxPlatform::postKeyCombo(std::uint16_t evdevKey,
 
 void LinuxPlatform::desktopAction(std::int32_t which, std::function<void(std::int32_t)> done) {
     QBDesktopAction(which, std::move(done));
+}
+
+LetterKeys LinuxPlatform::letterKeys() {
+    return QBActiveLetterKeys();
 }
 
 bool LinuxPlatform::sensorStart(QBClient client) {

@@ -32,6 +32,7 @@ public:
     void postClick(std::int64_t button, int clicks) override;
     void postKeyCombo(std::uint16_t evdevKey, const std::vector<std::uint16_t>& modifiers) override;
     void desktopAction(std::int32_t which, std::function<void(std::int32_t)> done) override;
+    LetterKeys letterKeys() override;
     bool sensorStart(QBClient client) override;
     void sensorStop() override;
     std::string sensorStatus() override;

@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include "bridge.h"
+#include "layout_keys.h"
 #include "mouse_grab.h"
 #include "profile_applications.h"
 
@@ -79,6 +80,9 @@ public:
     // Overview (0) or show desktop (1), without waiting for the desktop: `done` runs later on
     // the main thread with 0 on success, else an error number.
     virtual void desktopAction(std::int32_t which, std::function<void(std::int32_t)> done) = 0;
+    // Which key types each letter on the layout the desktop applies to those keys now, for
+    // the key actions named by a letter (Ctrl+C); US positions where nothing says otherwise.
+    virtual LetterKeys letterKeys() { return LetterKeys::usPositions(); }
 
     // The touch sensor: connect (true when connected), disconnect, and the outcome's status.
     virtual bool sensorStart(QBClient client) = 0;

@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sstream>
+#include <string>
+
+#include <strings.h>
 
 namespace qb::detail {
 
@@ -57,6 +61,21 @@ bool waylandSession() {
     }
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return wayland != nullptr && *wayland != '\0';
+}
+
+bool currentDesktopIs(const char* desktop) {
+    const char* list = std::getenv("XDG_CURRENT_DESKTOP");
+    if (list == nullptr) {
+        return false;
+    }
+    std::stringstream entries{std::string(list)};
+    std::string entry;
+    while (std::getline(entries, entry, ':')) {
+        if (strcasecmp(entry.c_str(), desktop) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace qb::detail

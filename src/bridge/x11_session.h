@@ -19,5 +19,8 @@ struct X11Session {
 X11Session* x11Session();
 // Whether the session runs on Wayland (where X11 knows only its own clients' windows).
 bool waylandSession();
+// Whether XDG_CURRENT_DESKTOP names `desktop` ("KDE", "GNOME") among its colon-separated
+// entries, in any letter case ("ubuntu:GNOME" is GNOME).
+bool currentDesktopIs(const char* desktop);
 
 } // namespace qb::detail

@@ -5,18 +5,26 @@
 #include <cstdlib>
 #include <optional>
 
+#include <linux/input-event-codes.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
+// xcb's XKB header names a structure field `explicit`, a keyword of C++.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include "bridge.h"
-#include "desktop.h"
 #include "desktop_fixtures.h"
+#include "desktop.h"
+#include "keyboard_layout.h"
+#include "keyboard_sources.h"
 
 namespace {
 
@@ -109,6 +117,22 @@ public:
         }
         return true;
     }
+    void setActiveWindowNone() {
+        xcb_ewmh_set_active_window(&ewmh_, screen_, XCB_WINDOW_NONE);
+        xcb_flush(connection_);
+    }
+    // Locks the keyboard's group (the active layout), as a layout switch key does.
+    void lockGroup(std::uint8_t group) {
+        xcb_xkb_use_extension_reply_t* use = xcb_xkb_use_extension_reply(
+            connection_, xcb_xkb_use_extension(connection_, 1, 0), nullptr);
+        std::free(use);
+        xcb_xkb_latch_lock_state(connection_, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, group, 0, 0, 0);
+        roundTrip();
+    }
+    void roundTrip() {
+        std::free(
+            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
     void closeWindow(xcb_window_t window) {
         xcb_destroy_window(connection_, window);
         xcb_flush(connection_);
@@ -155,6 +179,50 @@ TEST(DesktopX11, WaylandSessionsGiveAFixedZero) {
     setenv("XDG_SESSION_TYPE", "wayland", 1);
     EXPECT_EQ(qb::QBFrontmostPID(), std::optional<std::int32_t>(0));
     unsetenv("XDG_SESSION_TYPE");
+}
+
+bool setxkbmap(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("setxkbmap"), arguments);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+std::uint16_t undoKey(const qb::LetterKeys& letters) {
+    return qb::keyActionOnLayout(qb::action::undo, letters)->key;
+}
+
+TEST(DesktopX11, KeyboardLayoutOfTheXServerFollowed) {
+    Observer x;
+    ASSERT_TRUE(setxkbmap({QStringLiteral("-layout"), QStringLiteral("us")}));
+    auto source = qb::detail::x11KeyboardSource();
+    ASSERT_TRUE(source) << "XKB on the X server";
+    ASSERT_TRUE(source->letters());
+    EXPECT_EQ(undoKey(*source->letters()), KEY_Z);
+
+    // A new keymap (what a desktop does when the user picks another layout).
+    ASSERT_TRUE(setxkbmap({QStringLiteral("-layout"), QStringLiteral("fr")}));
+    x.roundTrip();
+    EXPECT_EQ(undoKey(*source->letters()), KEY_W);
+    ASSERT_TRUE(setxkbmap({QStringLiteral("-layout"), QStringLiteral("de")}));
+    x.roundTrip();
+    EXPECT_EQ(undoKey(*source->letters()), KEY_Y);
+
+    // Two layouts and a switch between them: the group changes, the keymap stays.
+    ASSERT_TRUE(setxkbmap({QStringLiteral("-layout"), QStringLiteral("us,be")}));
+    x.lockGroup(0);
+    EXPECT_EQ(undoKey(*source->letters()), KEY_Z);
+    x.lockGroup(1);
+    EXPECT_EQ(undoKey(*source->letters()), KEY_W);
+    x.lockGroup(0);
+    EXPECT_EQ(undoKey(*source->letters()), KEY_Z);
+
+    // What the program asks picks the X server on an X11 session.
+    x.lockGroup(1);
+    EXPECT_EQ(undoKey(qb::QBActiveLetterKeys()), KEY_W);
+    x.lockGroup(0);
+    EXPECT_EQ(undoKey(qb::QBActiveLetterKeys()), KEY_Z);
+    ASSERT_TRUE(setxkbmap({QStringLiteral("-layout"), QStringLiteral("us")}));
 }
 
 } // namespace
