@@ -60,7 +60,7 @@ void Controller::perform(std::int64_t code, const std::optional<SavedShortcut>& 
             status->setText(L("shortcut.missing"));
             return;
         }
-        sendKeys(*key, evdevModifiersFor(shortcut->flags()));
+        sendKeys(*key, evdevModifiersFor(shortcut->flags(), shortcut->keyCode()));
         lastAction = QStringLiteral("\u00B7 ") + QString::fromStdString(shortcut->label());
         refresh();
         return;

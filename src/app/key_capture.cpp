@@ -14,43 +14,10 @@ namespace {
 // X11 and Wayland both number keys as the kernel's evdev code plus 8 (the X keycode offset).
 constexpr quint32 xkbKeycodeOffset = 8;
 
-bool setsFunctionBit(std::uint16_t macKeyCode) {
-    switch (macKeyCode) {
-    case 122:
-    case 120:
-    case 99:
-    case 118:
-    case 96:
-    case 97:
-    case 98:
-    case 100: // F1-F8
-    case 101:
-    case 109:
-    case 103:
-    case 111:
-    case 105:
-    case 107:
-    case 113:
-    case 106: // F9-F16
-    case 64:
-    case 79:
-    case 80:
-    case 90: // F17-F20
-    case 123:
-    case 124:
-    case 125:
-    case 126: // arrows
-    case 115:
-    case 119:
-    case 116:
-    case 121: // home, end, page up, page down
-    case 117:
-    case 114: // forward delete, help
-        return true;
-    default:
-        return false;
-    }
-}
+// AltGr (ISO_Level3_Shift) is no Qt modifier. The X server's state and xkbcommon's state on
+// Wayland both carry it as the fifth modifier (Mod5) of the native mask, where the standard
+// keymaps put it.
+constexpr quint32 levelThreeNativeModifier = 0x80;
 
 // A dead key gives no text of its own; its label is the accent it puts on the next letter, in
 // its spacing form. Dead keys without one keep no characters.
@@ -126,7 +93,7 @@ std::uint64_t macModifierFlags(Qt::KeyboardModifiers modifiers, std::uint16_t ma
     if (modifiers.testFlag(Qt::MetaModifier)) {
         flags |= modifier::command;
     }
-    if (setsFunctionBit(macKeyCode)) {
+    if (keySetsFunctionBit(macKeyCode)) {
         flags |= modifier::function;
     }
     return flags;
@@ -142,8 +109,11 @@ std::optional<CapturedKey> captureKey(const QKeyEvent& event) {
     if (!macKey) {
         return std::nullopt;
     }
-    return CapturedKey{*macKey, macModifierFlags(event.modifiers(), *macKey),
-                       unmodifiedCharacters(event)};
+    std::uint64_t flags = macModifierFlags(event.modifiers(), *macKey);
+    if ((event.nativeModifiers() & levelThreeNativeModifier) != 0 && !keySetsFunctionBit(*macKey)) {
+        flags |= altGraphFlags; // replayed with AltGr, see keycodes.h
+    }
+    return CapturedKey{*macKey, flags, unmodifiedCharacters(event)};
 }
 
 } // namespace qb

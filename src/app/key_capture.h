@@ -25,7 +25,8 @@ struct CapturedKey {
 std::uint64_t macModifierFlags(Qt::KeyboardModifiers modifiers, std::uint16_t macKeyCode);
 
 // The key press as a macOS key code with its flags and characters; nothing for a key without
-// a macOS key code (no scan code, or a key the tables do not know).
+// a macOS key code (no scan code, or a key the tables do not know). A key pressed with AltGr
+// carries option and function (altGraphFlags in keycodes.h), so that it replays with AltGr.
 std::optional<CapturedKey> captureKey(const QKeyEvent& event);
 
 } // namespace qb

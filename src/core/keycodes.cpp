@@ -164,6 +164,7 @@ constexpr bool columnsDistinct() {
     return true;
 }
 static_assert(columnsDistinct(), "a key appears twice in the key table");
+static_assert(altGraphFlags == (modifier::option | modifier::function));
 
 } // namespace
 
@@ -183,6 +184,60 @@ std::optional<std::uint16_t> macKeyForEvdev(std::uint16_t evdevKey) {
         }
     }
     return std::nullopt;
+}
+
+bool keySetsFunctionBit(std::uint16_t macKeyCode) {
+    switch (macKeyCode) {
+    case 122:
+    case 120:
+    case 99:
+    case 118:
+    case 96:
+    case 97:
+    case 98:
+    case 100: // F1-F8
+    case 101:
+    case 109:
+    case 103:
+    case 111:
+    case 105:
+    case 107:
+    case 113:
+    case 106: // F9-F16
+    case 64:
+    case 79:
+    case 80:
+    case 90: // F17-F20
+    case 123:
+    case 124:
+    case 125:
+    case 126: // arrows
+    case 115:
+    case 119:
+    case 116:
+    case 121: // home, end, page up, page down
+    case 117:
+    case 114: // forward delete, help
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isAltGraph(std::uint64_t macFlags, std::uint16_t macKeyCode) {
+    return (macFlags & altGraphFlags) == altGraphFlags && !keySetsFunctionBit(macKeyCode);
+}
+
+std::vector<std::uint16_t> evdevModifiersFor(std::uint64_t macFlags, std::uint16_t macKeyCode) {
+    std::vector<std::uint16_t> keys = evdevModifiersFor(macFlags);
+    if (isAltGraph(macFlags, macKeyCode)) {
+        for (std::uint16_t& key : keys) {
+            if (key == KEY_LEFTALT) {
+                key = KEY_RIGHTALT;
+            }
+        }
+    }
+    return keys;
 }
 
 std::vector<std::uint16_t> evdevModifiersFor(std::uint64_t macFlags) {

@@ -114,4 +114,36 @@ TEST(KeyTable, ModifierKeysInPressOrder) {
     }
 }
 
+TEST(KeyTable, AltGraphReplaysWithTheRightAltKey) {
+    namespace m = qb::modifier;
+    using Keys = std::vector<std::uint16_t>;
+    struct Case {
+        const char* what;
+        std::uint64_t flags;
+        std::uint16_t mac;
+        Keys keys;
+        bool altGraph;
+    };
+    for (const auto& c : {
+             Case{"AltGr+Q (@ on German)", m::option | m::function, 12, {KEY_RIGHTALT}, true},
+             Case{"AltGr+Shift+Q",
+                  m::option | m::function | m::shift,
+                  12,
+                  {KEY_RIGHTALT, KEY_LEFTSHIFT},
+                  true},
+             Case{"Alt+Q", m::option, 12, {KEY_LEFTALT}, false},
+             Case{"function alone is no AltGr", m::function, 12, {}, false},
+             // Arrows and F-keys carry the function bit by themselves: with option that is Alt.
+             Case{"Alt+Left", m::option | m::function, 123, {KEY_LEFTALT}, false},
+             Case{"Alt+F5", m::option | m::function, 96, {KEY_LEFTALT}, false},
+         }) {
+        EXPECT_EQ(qb::evdevModifiersFor(c.flags, c.mac), c.keys) << c.what;
+        EXPECT_EQ(qb::isAltGraph(c.flags, c.mac), c.altGraph) << c.what;
+    }
+    // Within the modifier bits a saved shortcut keeps, so it stays valid and stored as is.
+    const qb::SavedShortcut altGr(12, qb::altGraphFlags, "@");
+    EXPECT_TRUE(altGr.isValid());
+    EXPECT_EQ(altGr.flags(), qb::altGraphFlags);
+}
+
 } // namespace
