@@ -16,6 +16,7 @@
 #include "desktop.h"
 #include "desktop_entries.h"
 #include "frontmost_application.h"
+#include "focus_tracker.h"
 #include "help_viewer.h"
 #include "output.h"
 #include "keyboard_layout.h"
@@ -86,6 +87,8 @@ bool LinuxPlatform::applicationActive() {
 }
 
 void LinuxPlatform::watchActivation(std::function<void(bool active)> changed) {
+    // Called once the program knows it is the one copy: the compositor may report to it now.
+    QBStartFocusTracking();
     // Qt reports Active, Inactive, Hidden and Suspended; only entering and leaving Active
     // matter, so a change between two inactive states is not passed on.
     auto wasActive = std::make_shared<bool>(applicationActive());

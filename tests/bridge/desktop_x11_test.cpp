@@ -22,7 +22,7 @@
 
 #include "bridge.h"
 #include "desktop_fixtures.h"
-#include "desktop.h"
+#include "focus_tracker.h"
 #include "keyboard_layout.h"
 #include "keyboard_sources.h"
 
@@ -168,11 +168,25 @@ TEST(DesktopX11, FrontmostPidOfTheActiveWindow) {
     ASSERT_TRUE(x.activate(withPid));
     EXPECT_EQ(qb::QBFrontmostPID(), std::optional<std::int32_t>(4242));
 
+    // An old X client that names no pid is a present state: 0, so gestures still run there.
     const xcb_window_t withoutPid = x.openWindow(std::nullopt);
     ASSERT_TRUE(x.activate(withoutPid));
-    EXPECT_EQ(qb::QBFrontmostPID(), std::nullopt);
+    EXPECT_EQ(qb::QBFrontmostPID(), std::optional<std::int32_t>(0));
     x.closeWindow(withoutPid);
     x.closeWindow(withPid);
+}
+
+TEST(DesktopX11, NoActiveWindowIsAPresentZero) {
+    Observer x;
+    const xcb_window_t window = x.openWindow(4343);
+    ASSERT_TRUE(x.activate(window));
+    ASSERT_EQ(qb::QBFrontmostPID(), std::optional<std::int32_t>(4343));
+    // The bare desktop, as GNOME's window manager says it: _NET_ACTIVE_WINDOW is None.
+    // (openbox keeps a window of its own active instead, so the test says it for it.)
+    x.closeWindow(window);
+    x.setActiveWindowNone();
+    ASSERT_EQ(x.activeWindow(), static_cast<xcb_window_t>(XCB_WINDOW_NONE));
+    EXPECT_EQ(qb::QBFrontmostPID(), std::optional<std::int32_t>(0));
 }
 
 TEST(DesktopX11, WaylandSessionsGiveAFixedZero) {

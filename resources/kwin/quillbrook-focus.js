@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Loaded into KWin by Quillbrook: reports the process id of each window that becomes active
+// (0 when none is), so that a gesture meant for one application never lands in another.
+// Plasma 6 names windows "windows", Plasma 5.27 "clients".
+const reportTo = {
+    service: "io.github.quillbrook.Focus",
+    path: "/io/github/quillbrook/Focus",
+    iface: "io.github.quillbrook.Focus",
+};
+
+function report(window) {
+    const pid = window && window.pid > 0 ? window.pid : 0;
+    callDBus(reportTo.service, reportTo.path, reportTo.iface, "WindowActivated", pid);
+}
+
+if (workspace.windowActivated !== undefined) {
+    workspace.windowActivated.connect(report);
+    report(workspace.activeWindow);
+} else {
+    workspace.clientActivated.connect(report);
+    report(workspace.activeClient);
+}

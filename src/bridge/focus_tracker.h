@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Which application is frontmost, as the dispatch rule asks it: on X11 the active window's
+// _NET_WM_PID; on Wayland, where only the compositor knows, the compositor reports it: KWin
+// through a script the program loads, GNOME Shell through the extension the package ships.
+// Each reports to one DBus object of the program, which believes the compositor's own
+// connection only. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace qb {
+
+// The DBus object that receives focus reports: the KWin script and the GNOME Shell extension
+// call WindowActivated(i pid) on it, 0 when no window is active.
+inline constexpr const char* focusService = "io.github.quillbrook.Focus";
+inline constexpr const char* focusPath = "/io/github/quillbrook/Focus";
+inline constexpr const char* focusInterface = "io.github.quillbrook.Focus";
+
+// On Wayland under Plasma or GNOME: exports the report object on the session bus, owns its name
+// and loads the KWin script (again whenever KWin restarts). Nothing elsewhere. Call once, when
+// the program knows it is the one copy that runs; safe to call again.
+void QBStartFocusTracking();
+// Unloads the KWin script; the object goes with the process.
+void QBStopFocusTracking();
+
+// The process id of the frontmost application. X11: the active window's _NET_WM_PID. Wayland:
+// the pid the compositor reported last. 0 when there is none to be had (no active window, a
+// window without a pid, a compositor that reports nothing): a present value, so that gestures
+// still run there; focus changes then void nothing.
+std::optional<std::int32_t> QBFrontmostPID();
+
+} // namespace qb
