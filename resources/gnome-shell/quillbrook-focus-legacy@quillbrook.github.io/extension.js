@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reports the process id of the focused window to Quillbrook (0 when no window has the focus)
+// each time the focus moves, and when Quillbrook starts. GNOME Shell 43 and 44, which load
+// extensions as scripts; quillbrook-focus@quillbrook.github.io is the same for 45 and later.
+/* exported init */
+const { Gio, GLib } = imports.gi;
+
+const reportTo = {
+    service: 'io.github.quillbrook.Focus',
+    path: '/io/github/quillbrook/Focus',
+    iface: 'io.github.quillbrook.Focus',
+};
+
+class FocusReporter {
+    enable() {
+        this._present = false;
+        this._focusHandler = global.display.connect('notify::focus-window', () => this._report());
+        // Only while Quillbrook runs: a call to a name nobody owns would only fail.
+        this._watch = Gio.bus_watch_name(Gio.BusType.SESSION, reportTo.service,
+            Gio.BusNameWatcherFlags.NONE,
+            () => {
+                this._present = true;
+                this._report();
+            },
+            () => {
+                this._present = false;
+            });
+    }
+
+    disable() {
+        global.display.disconnect(this._focusHandler);
+        Gio.bus_unwatch_name(this._watch);
+        // What was reported no longer holds once nothing reports.
+        this._send(0);
+        this._present = false;
+    }
+
+    _report() {
+        const window = global.display.focus_window;
+        const pid = window ? window.get_pid() : 0;
+        this._send(pid > 0 ? pid : 0);
+    }
+
+    _send(pid) {
+        if (!this._present)
+            return;
+        Gio.DBus.session.call(reportTo.service, reportTo.path, reportTo.iface, 'WindowActivated',
+            new GLib.Variant('(i)', [pid]), null, Gio.DBusCallFlags.NO_AUTO_START, -1, null,
+            null);
+    }
+}
+
+function init() {
+    return new FocusReporter();
+}

@@ -1,0 +1,368 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The frontmost application as the real compositors report it: the program's KWin script in
+// kwin_wayland, its Shell extension in GNOME Shell, each headless on a private bus, with real
+// Wayland clients (weston-terminal) taking the focus. On Plasma also the keyboard layout KWin
+// applies. Usage: desktop_focus_test kwin|gnome [gtest options]
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include <linux/input-event-codes.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include "focus_tracker.h"
+#include "keyboard_sources.h"
+#include "shell_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using qb::test::Shell;
+using qb::test::ShellSession;
+
+std::unique_ptr<ShellSession> session;
+Shell shell = Shell::kwin;
+
+constexpr const char* legacyExtension = "quillbrook-focus-legacy@quillbrook.github.io";
+
+// Runs the event loop (the DBus reports arrive through it) until `done` holds.
+template <typename Done> bool waitFor(Done done, std::chrono::milliseconds base = 15s) {
+    QDeadlineTimer deadline(qb::test::scaledDeadline(base));
+    while (!done()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+QString shellLog();
+
+std::int32_t frontmost() {
+    return qb::QBFrontmostPID().value_or(-1);
+}
+
+qb::test::SessionProcess& openTerminal(const char* name) {
+    return session->start(QString::fromLatin1(name), QStringLiteral("weston-terminal"));
+}
+
+// An X11 client of its own (this program in its window mode) on the session's Xwayland.
+qb::test::SessionProcess& openX11Window(const char* name) {
+    return session->start(QString::fromLatin1(name), QCoreApplication::applicationFilePath(),
+                          {QStringLiteral("x11-window")});
+}
+
+// Asks the window manager to activate the X11 window of process `pid` as a pager does, which
+// no focus-stealing prevention holds back (a test has no user input to give a window focus).
+bool activateX11WindowOf(qint64 pid) {
+    xcb_connection_t* connection =
+        xcb_connect(session->display().toLocal8Bit().constData(), nullptr);
+    xcb_ewmh_connection_t ewmh{};
+    bool done = false;
+    if (xcb_connection_has_error(connection) == 0 &&
+        xcb_ewmh_init_atoms_replies(&ewmh, xcb_ewmh_init_atoms(connection, &ewmh), nullptr) != 0) {
+        done = waitFor([&] {
+            xcb_ewmh_get_windows_reply_t clients{};
+            if (xcb_ewmh_get_client_list_reply(&ewmh, xcb_ewmh_get_client_list(&ewmh, 0), &clients,
+                                               nullptr) == 0) {
+                return false;
+            }
+            xcb_window_t found = XCB_WINDOW_NONE;
+            for (std::uint32_t i = 0; i < clients.windows_len; ++i) {
+                std::uint32_t windowPid = 0;
+                if (xcb_ewmh_get_wm_pid_reply(&ewmh, xcb_ewmh_get_wm_pid(&ewmh, clients.windows[i]),
+                                              &windowPid, nullptr) != 0 &&
+                    windowPid == pid) {
+                    found = clients.windows[i];
+                }
+            }
+            xcb_ewmh_get_windows_reply_wipe(&clients);
+            if (found == XCB_WINDOW_NONE) {
+                return false;
+            }
+            xcb_ewmh_request_change_active_window(&ewmh, 0, found,
+                                                  XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,
+                                                  XCB_CURRENT_TIME, XCB_WINDOW_NONE);
+            xcb_flush(connection);
+            return true;
+        });
+        xcb_ewmh_connection_wipe(&ewmh);
+    }
+    xcb_disconnect(connection);
+    return done;
+}
+
+// The pid of the active X11 window as the window manager announces it; 0 for none.
+std::uint32_t activeX11WindowPid() {
+    xcb_connection_t* connection =
+        xcb_connect(session->display().toLocal8Bit().constData(), nullptr);
+    xcb_ewmh_connection_t ewmh{};
+    std::uint32_t pid = 0;
+    if (xcb_connection_has_error(connection) == 0 &&
+        xcb_ewmh_init_atoms_replies(&ewmh, xcb_ewmh_init_atoms(connection, &ewmh), nullptr) != 0) {
+        xcb_window_t active = XCB_WINDOW_NONE;
+        if (xcb_ewmh_get_active_window_reply(&ewmh, xcb_ewmh_get_active_window(&ewmh, 0), &active,
+                                             nullptr) != 0 &&
+            active != XCB_WINDOW_NONE) {
+            xcb_ewmh_get_wm_pid_reply(&ewmh, xcb_ewmh_get_wm_pid(&ewmh, active), &pid, nullptr);
+        }
+        xcb_ewmh_connection_wipe(&ewmh);
+    }
+    xcb_disconnect(connection);
+    return pid;
+}
+
+// The window mode: one mapped top-level window with this process's pid, until killed.
+int showX11Window() {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    xcb_ewmh_connection_t ewmh{};
+    if (xcb_connection_has_error(connection) != 0 ||
+        xcb_ewmh_init_atoms_replies(&ewmh, xcb_ewmh_init_atoms(connection, &ewmh), nullptr) == 0) {
+        return 1;
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_window_t window = xcb_generate_id(connection);
+    // A background, so that the server paints the window when it maps: Xwayland gives the
+    // compositor a window to show (and focus) only once it has content.
+    const std::uint32_t background = screen->white_pixel;
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 200, 150, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL,
+                      &background);
+    xcb_ewmh_set_wm_pid(&ewmh, window, static_cast<std::uint32_t>(getpid()));
+    xcb_map_window(connection, window);
+    xcb_flush(connection);
+    while (xcb_generic_event_t* event = xcb_wait_for_event(connection)) {
+        std::free(event);
+    }
+    return 0;
+}
+
+TEST(Focus, TheFocusedWindowsPid) {
+    qb::QBStartFocusTracking();
+    ASSERT_TRUE(waitFor([] { return session->nameOwned(QLatin1String(qb::focusService)); }));
+    if (shell == Shell::kwin) {
+        // A real Wayland client. (GNOME gives a new window of a client without an activation
+        // token the focus only now and then, and nothing outside can give it; there the X11
+        // windows below serve.)
+        auto& terminal = openTerminal("the terminal");
+        const auto terminalPid = static_cast<std::int32_t>(terminal.pid());
+        EXPECT_TRUE(waitFor([&] { return frontmost() == terminalPid; }))
+            << "frontmost " << frontmost() << ", terminal " << terminalPid;
+        // When the focused window goes, the focus moves on: here to no window at all.
+        terminal.stop();
+        EXPECT_TRUE(waitFor([&] { return frontmost() == 0; })) << "frontmost " << frontmost();
+    }
+    // Windows of two other processes (through Xwayland), activated in turn. Asked again until
+    // it holds: a window manager drops a request for a window it is still mapping. False when
+    // the window manager never activated the window at all (its own _NET_ACTIVE_WINDOW says
+    // so), which GNOME Shell does now and then with requests from outside; a window it did
+    // activate whose pid never came is a failure.
+    const auto activate = [](qb::test::SessionProcess& window) {
+        const auto pid = static_cast<std::int32_t>(window.pid());
+        if (waitFor([&] {
+                return activateX11WindowOf(pid) &&
+                       waitFor([&] { return frontmost() == pid; }, 500ms);
+            })) {
+            return true;
+        }
+        const bool activated = activeX11WindowPid() == static_cast<std::uint32_t>(pid);
+        if (activated || shell == Shell::kwin) {
+            ADD_FAILURE() << "frontmost " << frontmost() << ", window " << pid
+                          << (activated ? " (active)" : " (never activated)") << "\n"
+                          << window.describe().toStdString() << shellLog().toStdString();
+        }
+        return false;
+    };
+    auto& first = openX11Window("the first X11 window");
+    if (!activate(first)) {
+        GTEST_SKIP() << "GNOME Shell did not activate the X11 window";
+    }
+    if (shell == Shell::kwin) {
+        // (GNOME Shell holds back a second activation from outside more often still: there the
+        // change tested is the one to no window, when the window closes.)
+        auto& second = openX11Window("the second X11 window");
+        activate(second);
+        activate(first);
+        second.stop();
+    }
+    first.stop();
+    EXPECT_TRUE(waitFor([&] { return frontmost() == 0; })) << "frontmost " << frontmost();
+}
+
+TEST(Focus, OnlyTheCompositorIsBelieved) {
+    qb::QBStartFocusTracking();
+    ASSERT_TRUE(waitFor([] { return session->nameOwned(QLatin1String(qb::focusService)); }));
+    constexpr std::int32_t posed = 4242424;
+    // Another program of the session poses as the compositor.
+    QDBusConnection intruder =
+        QDBusConnection::connectToBus(session->busAddress(), QStringLiteral("intruder"));
+    ASSERT_TRUE(intruder.isConnected());
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QLatin1String(qb::focusService), QLatin1String(qb::focusPath),
+        QLatin1String(qb::focusInterface), QStringLiteral("WindowActivated"));
+    call.setArguments({posed});
+    // Asynchronous: the receiver runs on this very thread.
+    const QDBusPendingCall pending = intruder.asyncCall(call, 5000);
+    ASSERT_TRUE(waitFor([&] { return pending.isFinished(); }));
+    const QDBusMessage reply = pending.reply();
+    EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(reply.errorName().toStdString(), "org.freedesktop.DBus.Error.AccessDenied");
+    QCoreApplication::processEvents();
+    EXPECT_NE(frontmost(), posed);
+    QDBusConnection::disconnectFromBus(QStringLiteral("intruder"));
+}
+
+std::uint16_t undoKey(const qb::LetterKeys& letters) {
+    return qb::keyActionOnLayout(qb::action::undo, letters)->key;
+}
+
+TEST(PlasmaKeyboard, FollowsKWinsLayoutSwitch) {
+    if (shell != Shell::kwin) {
+        GTEST_SKIP() << "Plasma only";
+    }
+    auto source = qb::detail::kdeKeyboardSource();
+    const auto undo = [&]() -> int {
+        const std::optional<qb::LetterKeys> letters = source->letters();
+        return letters ? undoKey(*letters) : -1;
+    };
+    EXPECT_TRUE(waitFor([&] { return undo() == KEY_Z; })) << undo();
+    const auto setLayout = [](uint index) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.keyboard"), QStringLiteral("/Layouts"),
+            QStringLiteral("org.kde.KeyboardLayouts"), QStringLiteral("setLayout"));
+        call.setArguments({index});
+        return QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+    };
+    // kxkbrc lists us, fr, de: switched as the layout indicator or its shortcut does.
+    ASSERT_NE(setLayout(1).type(), QDBusMessage::ErrorMessage);
+    EXPECT_TRUE(waitFor([&] { return undo() == KEY_W; })) << undo();
+    ASSERT_NE(setLayout(2).type(), QDBusMessage::ErrorMessage);
+    EXPECT_TRUE(waitFor([&] { return undo() == KEY_Y; })) << undo();
+    ASSERT_NE(setLayout(0).type(), QDBusMessage::ErrorMessage);
+    EXPECT_TRUE(waitFor([&] { return undo() == KEY_Z; })) << undo();
+}
+
+// The extension, installed as the package installs it, but in the session's own data home.
+void installExtension() {
+    const QString source = QStringLiteral(QB_GNOME_EXTENSIONS_DIR "/") + legacyExtension;
+    const QString target = session->directory() + "/data/gnome-shell/extensions/" + legacyExtension;
+    QDir().mkpath(target);
+    for (const char* file : {"metadata.json", "extension.js"}) {
+        QFile::copy(source + "/" + file, target + "/" + file);
+    }
+}
+
+void enableExtension() {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+        QStringLiteral("org.gnome.Shell.Extensions"), QStringLiteral("EnableExtension"));
+    call.setArguments({QString::fromLatin1(legacyExtension)});
+    // GNOME Shell owns its name a moment before it exports its objects.
+    QDBusMessage reply;
+    const bool enabled = waitFor([&] {
+        reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
+        return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0) == true;
+    });
+    if (!enabled) {
+        throw std::runtime_error("GNOME Shell did not enable the extension: " +
+                                 reply.errorMessage().toStdString());
+    }
+}
+
+// The end of the shell's own output, for a failure's message.
+QString shellLog() {
+    QString text;
+    for (const QString& name : QDir(session->directory()).entryList({QStringLiteral("*.log")})) {
+        if (name.contains(QStringLiteral("gnome")) || name.contains(QStringLiteral("kwin"))) {
+            QFile file(session->directory() + "/" + name);
+            file.open(QIODevice::ReadOnly);
+            text += "\n" + name + ":\n" + QString::fromUtf8(file.readAll()).right(3000);
+        }
+    }
+    return text;
+}
+
+// GNOME Shell starts in the overview, where windows are not activated: leave it, as a user does
+// by clicking into the desktop.
+void leaveOverview() {
+    const auto overviewCall = [](const QString& method, const QVariantList& arguments) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), method);
+        call.setArguments(arguments);
+        return QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+    };
+    const bool left = waitFor([&] {
+        overviewCall(QStringLiteral("Set"),
+                     {QStringLiteral("org.gnome.Shell"), QStringLiteral("OverviewActive"),
+                      QVariant::fromValue(QDBusVariant(false))});
+        const QDBusMessage reply =
+            overviewCall(QStringLiteral("Get"),
+                         {QStringLiteral("org.gnome.Shell"), QStringLiteral("OverviewActive")});
+        return reply.type() == QDBusMessage::ReplyMessage &&
+               !qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant().toBool();
+    });
+    if (!left) {
+        throw std::runtime_error("GNOME Shell stayed in the overview");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "x11-window") {
+        return showX11Window();
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    const QByteArray name = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    if (name == "gnome") {
+        shell = Shell::gnome;
+    } else if (name != "kwin") {
+        std::fprintf(stderr, "usage: desktop_focus_test kwin|gnome\n");
+        return 2;
+    }
+    QCoreApplication application(argc, argv);
+    if (const std::optional<QString> missing = qb::test::shellMissing(shell)) {
+        std::fprintf(stderr, "cannot run: %s\n", missing->toLocal8Bit().constData());
+        return 1;
+    }
+    try {
+        session = std::make_unique<ShellSession>(shell);
+        if (shell == Shell::kwin) {
+            QFile kxkbrc(session->directory() + "/config/kxkbrc");
+            kxkbrc.open(QIODevice::WriteOnly);
+            kxkbrc.write("[Layout]\nLayoutList=us,fr,de\nUse=true\n");
+        } else {
+            installExtension();
+        }
+        session->startShell();
+        session->exportToThisProcess();
+        qputenv("XDG_CONFIG_HOME", (session->directory() + "/config").toUtf8());
+        if (shell == Shell::gnome) {
+            enableExtension();
+            leaveOverview();
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "the %s session did not start: %s\n", name.constData(), error.what());
+        return 1;
+    }
+    const int result = RUN_ALL_TESTS();
+    qb::QBStopFocusTracking();
+    session.reset();
+    return result;
+}
