@@ -77,9 +77,46 @@ TEST(Actions, RecordedShortcutIsReplayedByKeyPosition) {
     EXPECT_EQ(f.view().lastAction(), QStringLiteral("\u00B7 ⌘B"));
 
     f.platform.output.clear();
-    f.c().perform(action::custom, SavedShortcut(40, 0x1E0000 | 0x800000, "⌃⌥⇧⌘K"));
+    f.c().perform(action::custom, SavedShortcut(40, 0x1E0000, "⌃⌥⇧⌘K"));
     EXPECT_EQ(f.platform.output,
               combo(KEY_K, {KEY_LEFTCTRL, KEY_LEFTALT, KEY_LEFTSHIFT, KEY_LEFTMETA}));
+
+    // Function has no key; with option on a key that does not carry it by itself it is AltGr
+    // (keycodes.h), as the recorder stores AltGr+Q.
+    f.platform.output.clear();
+    f.c().perform(action::custom, SavedShortcut(40, 0x1E0000 | 0x800000, "⌃⌥⇧⌘K"));
+    EXPECT_EQ(f.platform.output,
+              combo(KEY_K, {KEY_LEFTCTRL, KEY_RIGHTALT, KEY_LEFTSHIFT, KEY_LEFTMETA}));
+    f.platform.output.clear();
+    f.c().perform(action::custom, SavedShortcut(12, altGraphFlags, "⌥@"));
+    EXPECT_EQ(f.platform.output, combo(KEY_Q, {KEY_RIGHTALT}));
+    f.platform.output.clear();
+    f.c().perform(action::custom, SavedShortcut(123, 0x880000, "⌥←"));
+    EXPECT_EQ(f.platform.output, combo(KEY_LEFT, {KEY_LEFTALT}));
+}
+
+TEST(Actions, KeyActionsPressTheLettersOfTheLayout) {
+    ControllerFixture f;
+    // AZERTY, then QWERTZ: the platform answers for the layout active at each action.
+    f.platform.letters.set('z', KEY_W);
+    f.platform.letters.set('w', KEY_Z);
+    f.c().perform(action::undo, std::nullopt);
+    EXPECT_EQ(f.platform.output, combo(KEY_W, {KEY_LEFTCTRL}));
+    f.platform.output.clear();
+    f.c().perform(action::redo, std::nullopt);
+    EXPECT_EQ(f.platform.output, combo(KEY_W, {KEY_LEFTCTRL, KEY_LEFTSHIFT}));
+    f.platform.letters = LetterKeys::usPositions();
+    f.platform.letters.set('z', KEY_Y);
+    f.platform.letters.set('y', KEY_Z);
+    f.platform.output.clear();
+    f.c().perform(action::undo, std::nullopt);
+    EXPECT_EQ(f.platform.output, combo(KEY_Y, {KEY_LEFTCTRL}));
+    f.platform.output.clear();
+    f.c().perform(action::copy, std::nullopt);
+    EXPECT_EQ(f.platform.output, combo(KEY_C, {KEY_LEFTCTRL}));
+    f.platform.output.clear();
+    f.c().perform(action::back, std::nullopt);
+    EXPECT_EQ(f.platform.output, combo(KEY_LEFT, {KEY_LEFTALT}));
 }
 
 TEST(Actions, MissingShortcutPostsNothing) {

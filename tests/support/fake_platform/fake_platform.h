@@ -49,6 +49,8 @@ public:
     bool desktopAnswersLater = false;
     std::vector<std::function<void(std::int32_t)>> pendingDesktopAnswers;
     void answerDesktop();
+    // The keyboard layout's letters that key actions press.
+    LetterKeys letters = LetterKeys::usPositions();
 
     // Sensor.
     bool sensorConnects = true;
@@ -85,6 +87,7 @@ public:
     void postButton(std::int64_t button, bool down) override;
     void postKey(std::uint16_t evdevKey, bool down) override;
     void desktopAction(std::int32_t which, std::function<void(std::int32_t)> done) override;
+    LetterKeys letterKeys() override { return letters; }
     bool sensorStart(QBClient sensorClient) override;
     void sensorStop() override {
         ++sensorStops;
