@@ -15,11 +15,11 @@
 
 #include "desktop.h"
 #include "desktop_entries.h"
-#include "frontmost_application.h"
 #include "focus_tracker.h"
+#include "frontmost_application.h"
 #include "help_viewer.h"
-#include "output.h"
 #include "keyboard_layout.h"
+#include "output.h"
 #include "permissions.h"
 #include "tray_host.h"
 
