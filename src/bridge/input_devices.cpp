@@ -30,8 +30,10 @@ std::string_view attribute(udev_device* device, const char* name) {
     return value != nullptr ? std::string_view(value) : std::string_view();
 }
 
+} // namespace
+
 // The event node's attributes live on its parent, the input device (inputN).
-QBDeviceDescription describe(udev_device* eventDevice) {
+QBDeviceDescription describeEventDevice(udev_device* eventDevice) {
     QBDeviceDescription description;
     udev_device* input =
         udev_device_get_parent_with_subsystem_devtype(eventDevice, "input", nullptr);
@@ -52,6 +54,8 @@ QBDeviceDescription describe(udev_device* eventDevice) {
     description.mtTrackingId = capabilityBit(abs, ABS_MT_TRACKING_ID);
     return description;
 }
+
+namespace {
 
 std::optional<unsigned> eventNumber(std::string_view sysname) {
     constexpr std::string_view prefix = "event";
@@ -133,7 +137,7 @@ std::optional<std::vector<InputNode>> enumerateInputNodes() {
         node.devnode = devnode != nullptr ? std::string(devnode)
                                           : "/dev/input/event" + std::to_string(*number);
         node.devnum = udev_device_get_devnum(device.get());
-        node.description = describe(device.get());
+        node.description = describeEventDevice(device.get());
         nodes.push_back(std::move(node));
     }
     std::sort(nodes.begin(), nodes.end(),
@@ -155,7 +159,7 @@ std::optional<QBDeviceDescription> describeDevnum(std::uint64_t devnum) {
     if (subsystem == nullptr || std::strcmp(subsystem, "input") != 0) {
         return std::nullopt;
     }
-    return describe(device.get());
+    return describeEventDevice(device.get());
 }
 
 } // namespace qb::detail

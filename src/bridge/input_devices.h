@@ -12,6 +12,8 @@
 
 #include "bridge.h"
 
+struct udev_device;
+
 namespace qb::detail {
 
 struct InputNode {
@@ -25,6 +27,10 @@ struct InputNode {
 std::optional<std::vector<InputNode>> enumerateInputNodes();
 // The description of the event node with this device number, if there is one.
 std::optional<QBDeviceDescription> describeDevnum(std::uint64_t devnum);
+
+// The description of an event node (eventN) from its parent input device's attributes; empty
+// when it has none (it is going away).
+QBDeviceDescription describeEventDevice(udev_device* eventDevice);
 
 // Bit `bit` of a sysfs capability bitmap ("120013" or "3 0 0 1f"): hexadecimal words of the
 // kernel's long, most significant first, separated by blanks.

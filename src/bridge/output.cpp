@@ -108,6 +108,17 @@ bool VirtualInput::open() {
     return detail::createMarkedUinput(device_, &uinput_, &fd_) == 0;
 }
 
+void VirtualInput::close() {
+    if (uinput_ != nullptr) {
+        libevdev_uinput_destroy(uinput_); // the fd is ours: destroying does not close it
+        uinput_ = nullptr;
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
 bool VirtualInput::post(std::span<const InputChange> changes) {
     if (uinput_ == nullptr) {
         return false;

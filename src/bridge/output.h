@@ -38,6 +38,9 @@ public:
     bool post(std::span<const InputChange> changes);
     bool postButton(std::int64_t button, bool down);
     bool postKey(std::uint16_t evdevKey, bool down);
+    // Removes the device (a later open makes it again): nothing of the program's may post into
+    // a login session that is not the active one.
+    void close();
     [[nodiscard]] bool ready() const noexcept { return uinput_ != nullptr; }
     // The device's event node (/dev/input/eventN) once it exists, else null.
     [[nodiscard]] const char* node() const;

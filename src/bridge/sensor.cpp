@@ -72,6 +72,12 @@ void Sensor::stop() {
     reader_.reset();
 }
 
+void Sensor::closeClone() {
+    if (!reader_) {
+        clone_.reset();
+    }
+}
+
 bool Sensor::ensureClone() {
     if (!reader_) {
         return false;

@@ -55,6 +55,10 @@ public:
     // Writes the button's up (and SYN_REPORT) on the clone: releases a rewritten button that
     // is held when the grab is disabled or the device vanished. False when there is no clone.
     bool grabReleaseButton(std::int64_t button);
+    // Removes the clone after a stop (the next start makes one again), so that no device of
+    // the program stays while its login session is not the active one. A button it holds is
+    // released as it goes.
+    void closeClone();
     // The clone's event node (/dev/input/eventN) once it exists, else null.
     [[nodiscard]] const char* cloneNode() const;
 
