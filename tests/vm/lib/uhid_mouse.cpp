@@ -142,7 +142,7 @@ std::vector<std::uint8_t> encodeReport(Model model, const Report& report) {
     return out;
 }
 
-std::vector<std::uint8_t> reportDescriptor(Model model) {
+std::vector<std::uint8_t> reportDescriptor(Model model, bool battery) {
     // A two-button relative mouse. It gives the driver an input device to register (its own
     // touch reports have no fields); the mouse never sends this report.
     std::vector<std::uint8_t> rd = {
@@ -190,6 +190,18 @@ std::vector<std::uint8_t> reportDescriptor(Model model) {
                                 0x81, 0x02,       //   Input (Data, Variable, Absolute)
                             });
     }
+    if (battery) {
+        rd.insert(rd.end(), {
+                                0x85, kBatteryReportId, //   Report ID (0x90)
+                                0x05, 0x06,             //   Usage Page (Generic Device Controls)
+                                0x09, 0x20,             //   Usage (Battery Strength)
+                                0x15, 0x00,             //   Logical Minimum (0)
+                                0x25, 0x64,             //   Logical Maximum (100)
+                                0x75, 0x08,             //   Report Size (8)
+                                0x95, 0x01,             //   Report Count (1)
+                                0x81, 0x02,             //   Input (Data, Variable, Absolute)
+                            });
+    }
     rd.push_back(0xc0); // End Collection
     return rd;
 }
@@ -197,6 +209,22 @@ std::vector<std::uint8_t> reportDescriptor(Model model) {
 MagicMouse::MagicMouse(Model model, std::string name) : model_(model), name_(std::move(name)) {}
 
 std::unique_ptr<MagicMouse> MagicMouse::create(Model model, std::string name) {
+    return make(model, std::move(name), -1);
+}
+
+std::unique_ptr<MagicMouse> MagicMouse::createWithBattery(Model model, int level,
+                                                          std::string name) {
+    if (level < 0 || level > 100) throw std::invalid_argument("battery level out of range");
+    return make(model, std::move(name), level);
+}
+
+void MagicMouse::sendBattery(int level) {
+    batteryLevel_ = level;
+    const std::uint8_t report[2] = {kBatteryReportId, static_cast<std::uint8_t>(level)};
+    sendRaw(report);
+}
+
+std::unique_ptr<MagicMouse> MagicMouse::make(Model model, std::string name, int battery) {
     if (name.empty()) name = uniqueName("qb test " + std::string(modelName(model)));
     if (name.size() >= sizeof(uhid_create2_req::name))
         throw std::invalid_argument("device name too long: " + name);
@@ -209,6 +237,7 @@ std::unique_ptr<MagicMouse> MagicMouse::create(Model model, std::string name) {
     std::snprintf(uniq, sizeof uniq, "a4:83:e7:%02x:%02x:%02x", (::getpid() >> 8) & 0xff,
                   ::getpid() & 0xff, n & 0xff);
     mouse->uniq_ = uniq;
+    mouse->batteryLevel_ = battery;
 
     mouse->fd_ = ::open("/dev/uhid", O_RDWR | O_CLOEXEC | O_NONBLOCK);
     if (mouse->fd_ < 0) throwErrno("open /dev/uhid");
@@ -221,7 +250,7 @@ std::unique_ptr<MagicMouse> MagicMouse::create(Model model, std::string name) {
     std::snprintf(reinterpret_cast<char*>(req.name), sizeof req.name, "%s", mouse->name_.c_str());
     std::snprintf(reinterpret_cast<char*>(req.phys), sizeof req.phys, "qb-vmtest/%u", n);
     std::snprintf(reinterpret_cast<char*>(req.uniq), sizeof req.uniq, "%s", uniq);
-    const auto rd = reportDescriptor(model);
+    const auto rd = reportDescriptor(model, mouse->batteryLevel_.load() >= 0);
     std::memcpy(req.rd_data, rd.data(), rd.size());
     req.rd_size = static_cast<std::uint16_t>(rd.size());
     const DeviceIds ids = idsOf(model);
@@ -306,6 +335,13 @@ void MagicMouse::serve() {
             reply.type = UHID_GET_REPORT_REPLY;
             reply.u.get_report_reply.id = ev.u.get_report.id;
             reply.u.get_report_reply.err = EIO;
+            const int level = batteryLevel_.load();
+            if (level >= 0 && ev.u.get_report.rnum == kBatteryReportId) {
+                reply.u.get_report_reply.err = 0;
+                reply.u.get_report_reply.size = 2;
+                reply.u.get_report_reply.data[0] = kBatteryReportId;
+                reply.u.get_report_reply.data[1] = static_cast<std::uint8_t>(level);
+            }
             [[maybe_unused]] const ssize_t written = ::write(fd_, &reply, sizeof reply);
             break;
         }

@@ -80,7 +80,10 @@ struct Report {
 [[nodiscard]] std::vector<std::uint8_t> encodeReport(Model model, const Report& report);
 // The report descriptor the uhid device is created with: a plain two-button mouse; for the
 // USB model it declares input report 0x12, without which the driver drops every touch report.
-[[nodiscard]] std::vector<std::uint8_t> reportDescriptor(Model model);
+// With `battery`, it also declares input report 0x90 carrying the battery strength usage
+// (Generic Device Controls), for which the kernel's HID layer makes a power_supply.
+[[nodiscard]] std::vector<std::uint8_t> reportDescriptor(Model model, bool battery = false);
+inline constexpr std::uint8_t kBatteryReportId = 0x90;
 
 class MagicMouse {
 public:
@@ -88,6 +91,11 @@ public:
     // given name should be unique too, since tests find their node by name. Throws
     // std::system_error when /dev/uhid cannot be opened or written.
     [[nodiscard]] static std::unique_ptr<MagicMouse> create(Model model, std::string name = {});
+    // A mouse that reports a battery at `level` percent: the kernel's GET_REPORT of report
+    // 0x90 is answered with it; sendBattery reports a new level as the mouse does.
+    [[nodiscard]] static std::unique_ptr<MagicMouse> createWithBattery(Model model, int level,
+                                                                       std::string name = {});
+    void sendBattery(int level);
     ~MagicMouse();
     MagicMouse(const MagicMouse&) = delete;
     MagicMouse& operator=(const MagicMouse&) = delete;
@@ -131,6 +139,7 @@ public:
 
 private:
     MagicMouse(Model model, std::string name);
+    static std::unique_ptr<MagicMouse> make(Model model, std::string name, int battery);
     void serve();
     void writeEvent(const void* event, std::size_t size);
     void requireOpen();
@@ -143,6 +152,7 @@ private:
     bool left_ = false;
     bool right_ = false;
     std::atomic<bool> open_{false};
+    std::atomic<int> batteryLevel_{-1}; // -1: no battery in the descriptor
     std::atomic<bool> started_{false};
     mutable std::mutex mutex_;
     std::condition_variable openChanged_;
