@@ -348,5 +348,33 @@
         <source>record.keyboard</source>
         <translation>Sobald ein Kürzel angezeigt wird, speichert es die Eingabetaste, Esc bricht ab. Zum erneuten Aufnehmen das Feld anklicken oder mit Tab dorthin zurückkehren.</translation>
     </message>
+    <message>
+        <source>mouse.reconnected</source>
+        <translation>Maus wieder verbunden</translation>
+    </message>
+    <message>
+        <source>mouse.away</source>
+        <translation>Maus getrennt: warte auf sie</translation>
+    </message>
+    <message>
+        <source>reconnect.resume</source>
+        <translation>Gesten wieder einschalten, wenn die Maus sich neu verbindet</translation>
+    </message>
+    <message>
+        <source>battery</source>
+        <translation>Batterie: %1 %</translation>
+    </message>
+    <message>
+        <source>battery.charging</source>
+        <translation>Batterie: %1 %, wird geladen</translation>
+    </message>
+    <message>
+        <source>battery.low.title</source>
+        <translation>Batterie der Magic Mouse schwach</translation>
+    </message>
+    <message>
+        <source>battery.low</source>
+        <translation>Die Batterie der Magic Mouse steht bei %1 %. Laden Sie sie bald.</translation>
+    </message>
 </context>
 </TS>

@@ -348,5 +348,33 @@
         <source>record.keyboard</source>
         <translation>Once a shortcut is shown, Return saves it and Escape cancels. To record again, click the field or go back to it with Tab.</translation>
     </message>
+    <message>
+        <source>mouse.reconnected</source>
+        <translation>Mouse reconnected</translation>
+    </message>
+    <message>
+        <source>mouse.away</source>
+        <translation>Mouse went away: waiting for it</translation>
+    </message>
+    <message>
+        <source>reconnect.resume</source>
+        <translation>Turn gestures back on when the mouse reconnects</translation>
+    </message>
+    <message>
+        <source>battery</source>
+        <translation>Battery: %1 %</translation>
+    </message>
+    <message>
+        <source>battery.charging</source>
+        <translation>Battery: %1 %, charging</translation>
+    </message>
+    <message>
+        <source>battery.low.title</source>
+        <translation>Magic Mouse battery low</translation>
+    </message>
+    <message>
+        <source>battery.low</source>
+        <translation>The Magic Mouse battery is at %1 %. Charge it soon.</translation>
+    </message>
 </context>
 </TS>

@@ -348,5 +348,33 @@
         <source>record.keyboard</source>
         <translation>Con el atajo a la vista, Intro lo guarda y Esc cancela. Para grabar otra vez, haga clic en el campo o vuelva a él con Tab.</translation>
     </message>
+    <message>
+        <source>mouse.reconnected</source>
+        <translation>Ratón reconectado</translation>
+    </message>
+    <message>
+        <source>mouse.away</source>
+        <translation>El ratón se ha desconectado: esperándolo</translation>
+    </message>
+    <message>
+        <source>reconnect.resume</source>
+        <translation>Volver a activar los gestos cuando el ratón se reconecte</translation>
+    </message>
+    <message>
+        <source>battery</source>
+        <translation>Batería: %1 %</translation>
+    </message>
+    <message>
+        <source>battery.charging</source>
+        <translation>Batería: %1 %, cargando</translation>
+    </message>
+    <message>
+        <source>battery.low.title</source>
+        <translation>Batería del Magic Mouse baja</translation>
+    </message>
+    <message>
+        <source>battery.low</source>
+        <translation>La batería del Magic Mouse está al %1 %. Cárgala pronto.</translation>
+    </message>
 </context>
 </TS>

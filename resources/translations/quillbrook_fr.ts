@@ -348,5 +348,33 @@
         <source>record.keyboard</source>
         <translation>Une fois le raccourci affiché, Entrée l’enregistre et Échap annule. Pour enregistrer à nouveau, cliquez dans le champ ou revenez-y avec Tab.</translation>
     </message>
+    <message>
+        <source>mouse.reconnected</source>
+        <translation>Souris reconnectée</translation>
+    </message>
+    <message>
+        <source>mouse.away</source>
+        <translation>La souris est partie : en attente de son retour</translation>
+    </message>
+    <message>
+        <source>reconnect.resume</source>
+        <translation>Réactiver les gestes quand la souris se reconnecte</translation>
+    </message>
+    <message>
+        <source>battery</source>
+        <translation>Batterie : %1 %</translation>
+    </message>
+    <message>
+        <source>battery.charging</source>
+        <translation>Batterie : %1 %, en charge</translation>
+    </message>
+    <message>
+        <source>battery.low.title</source>
+        <translation>Batterie de la Magic Mouse faible</translation>
+    </message>
+    <message>
+        <source>battery.low</source>
+        <translation>La batterie de la Magic Mouse est à %1 %. Rechargez-la bientôt.</translation>
+    </message>
 </context>
 </TS>

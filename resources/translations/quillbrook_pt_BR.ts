@@ -348,5 +348,33 @@
         <source>record.keyboard</source>
         <translation>Com o atalho exibido, Enter o salva e Esc cancela. Para gravar de novo, clique no campo ou volte a ele com Tab.</translation>
     </message>
+    <message>
+        <source>mouse.reconnected</source>
+        <translation>Mouse reconectado</translation>
+    </message>
+    <message>
+        <source>mouse.away</source>
+        <translation>O mouse se desconectou: aguardando seu retorno</translation>
+    </message>
+    <message>
+        <source>reconnect.resume</source>
+        <translation>Reativar os gestos quando o mouse se reconectar</translation>
+    </message>
+    <message>
+        <source>battery</source>
+        <translation>Bateria: %1 %</translation>
+    </message>
+    <message>
+        <source>battery.charging</source>
+        <translation>Bateria: %1 %, carregando</translation>
+    </message>
+    <message>
+        <source>battery.low.title</source>
+        <translation>Bateria do Magic Mouse fraca</translation>
+    </message>
+    <message>
+        <source>battery.low</source>
+        <translation>A bateria do Magic Mouse está em %1 %. Carregue-a em breve.</translation>
+    </message>
 </context>
 </TS>

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "localization.h"
+#include "session_watcher.h"
 #include "settings_store.h"
 #include "single_instance.h"
 #include "sleep_watcher.h"

@@ -14,7 +14,9 @@
 #include <QPointer>
 #include <QString>
 
+#include "battery.h"
 #include "click_remap.h"
+#include "device_monitor.h"
 #include "gestures.h"
 #include "key_value_store.h"
 #include "mouse_grab.h"
@@ -37,6 +39,7 @@ class QWidget;
 namespace qb {
 
 class Platform;
+class SessionWatcher;
 class SingleInstance;
 class SleepWatcher;
 class TrayHostWatcher;
@@ -97,6 +100,16 @@ public:
     void woke();
     void receive(const std::vector<Finger>& fingers);
 
+    // The connection's life beyond the reconnect button (controller_touch.cpp): the mouse
+    // going away and coming back, the login session, the process being stopped.
+    void watchConnection();
+    void deviceChanged(const DeviceChange& change);
+    void sessionChanged(bool usable);
+    void processStopping();
+    void processContinued();
+    // The window's "turn gestures back on" setting, made by buildWindow.
+    QCheckBox* makeResumeSetting();
+
     // The grab (controller_grab.cpp). handle() answers whether to pass the event; it rewrites
     // `event` in place. rewrite() turns a button event into one of `button`, same direction.
     bool installTap();
@@ -122,6 +135,12 @@ public:
     void updateMenuIcon();
     void access();
     void monitor();
+    // The connected mouse's battery (controller_status.cpp): read again on connection and on
+    // its power supply's changes. The label is made by buildWindow.
+    void updateBattery();
+    QLabel* makeBatteryLine();
+    [[nodiscard]] const std::optional<BatteryState>& batteryState() const { return battery_; }
+    [[nodiscard]] int lowBatteryNotices() const { return lowBatteryNotices_; }
 
     // Profiles for applications (controller_applications.cpp): another window came to the
     // front, so the profile bound to its application, or else the user's choice, becomes
@@ -163,6 +182,8 @@ private:
     QString applicationStatus;       // the status line's text while a profile is active for an app
     QString statusBeforeApplication; // the status line's text it took the place of
     std::optional<ApplicationIdentity> shownApplication; // the application it names
+    QCheckBox* resumeOnReconnect = nullptr;
+    QLabel* batteryLine = nullptr;
 
     // Parts of handle() (controller_grab.cpp).
     void grabStoppedBySystem();
@@ -170,6 +191,12 @@ private:
     ClickOutcome buttonDown(std::int64_t physical);
     ClickOutcome clickWithFingers(std::int64_t physical, std::int64_t resting);
     ClickOutcome buttonUp(std::int64_t physical);
+
+    // The connection's life (controller_touch.cpp).
+    void mouseWentAway();
+    void mouseCameBack();
+    bool resumeSettingOn();
+    void noticeLowBattery(int level);
 
     void buildApplicationMenu();
     void createStatusItem();
@@ -198,6 +225,13 @@ private:
     std::unique_ptr<QMenu> trayMenu_;
     std::optional<bool> shownActive_;     // the state the tray icon shows
     TrayHostWatcher* trayHost_ = nullptr; // the controller's child
+    std::unique_ptr<SessionWatcher> sessionWatcher_;
+    bool resumeWhenBack_ = false;     // gestures were on when the mouse went away
+    bool sessionUsable_ = true;       // the login session is active and unlocked
+    bool resumeAfterSession_ = false; // gestures were on when the session was left
+    std::optional<BatteryState> battery_;
+    bool lowBatteryNoticed_ = false; // the low-level notice was given for this discharge
+    int lowBatteryNotices_ = 0;
 };
 
 // The program-wide controller: set by the normal run mode, reached by the sensor client on the

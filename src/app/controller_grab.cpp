@@ -43,6 +43,9 @@ bool Controller::installTap() {
 
 bool Controller::handle(std::uint32_t type, GrabEvent& event) {
     if (type == grabDisabledByTimeout || type == grabDisabledByInput) {
+        // A vanished mouse switches gestures on again when it comes back (mouseCameBack).
+        resumeWhenBack_ =
+            resumeWhenBack_ || (type == grabDisabledByInput && gesturesSwitch->isChecked());
         grabStoppedBySystem();
         return pass;
     }

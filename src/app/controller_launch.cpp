@@ -85,6 +85,8 @@ bool Controller::applicationDidFinishLaunching() {
         }
     });
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Controller::applicationWillTerminate);
+    // The mouse coming and going, the login session, a stop from the terminal.
+    watchConnection();
     // 11. The window comes up in front.
     show();
     return true;

@@ -30,6 +30,8 @@ void Controller::toggle() {
 
 void Controller::pause() {
     cancelPendingActions();
+    // Paused, gestures stay off also when a mouse that went away comes back.
+    resumeWhenBack_ = false;
     gesturesSwitch->setChecked(false);
     toggle();
 }

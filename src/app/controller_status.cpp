@@ -2,6 +2,9 @@
 // The status display (the window's permission and live lines, the tray item) and the two
 // permission buttons.
 #include <QCheckBox>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QFileInfo>
 #include <QLabel>
 #include <QSystemTrayIcon>
@@ -29,7 +32,65 @@ QUrl helpSection(const QString& dataDir, const QString& fragment) {
     return url;
 }
 
+// At or below this level the user is told once, while the battery discharges.
+constexpr int lowBatteryLevel = 10;
+
+QString batteryText(const BatteryState& battery) {
+    return battery.charging ? L("battery.charging", battery.level) : L("battery", battery.level);
+}
+
+// Without a tray item the desktop's notification service shows the notice.
+void notifyDesktop(const QString& title, const QString& body) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"),
+        QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+    call << QStringLiteral("Quillbrook") << 0U << QStringLiteral("io.github.quillbrook.Quillbrook")
+         << title << body << QStringList() << QVariantMap() << -1;
+    QDBusConnection::sessionBus().asyncCall(call);
+}
+
 } // namespace
+
+QLabel* Controller::makeBatteryLine() {
+    batteryLine = new QLabel();
+    batteryLine->setTextFormat(Qt::PlainText);
+    batteryLine->setVisible(battery_.has_value());
+    if (battery_) {
+        batteryLine->setText(batteryText(*battery_));
+    }
+    return batteryLine;
+}
+
+void Controller::updateBattery() {
+    battery_ = ready ? platform_.sensorBattery() : std::nullopt;
+    if (batteryLine != nullptr) {
+        // A model without a battery shows nothing at all.
+        batteryLine->setVisible(battery_.has_value());
+        batteryLine->setText(battery_ ? batteryText(*battery_) : QString());
+    }
+    if (!battery_) {
+        return;
+    }
+    if (battery_->charging || battery_->level > lowBatteryLevel) {
+        lowBatteryNoticed_ = false;
+    } else if (!lowBatteryNoticed_) {
+        lowBatteryNoticed_ = true;
+        noticeLowBattery(battery_->level);
+    }
+    updateMenuIcon();
+}
+
+void Controller::noticeLowBattery(int level) {
+    ++lowBatteryNotices_;
+    const QString title = L("battery.low.title");
+    const QString body = L("battery.low", level);
+    if (statusItem != nullptr && QSystemTrayIcon::supportsMessages()) {
+        statusItem->showMessage(title, body, QSystemTrayIcon::Warning);
+    } else {
+        notifyDesktop(title, body);
+    }
+}
 
 void Controller::refresh() {
     const QString granted = L("ok");
@@ -54,7 +115,8 @@ void Controller::updateMenuIcon() {
     }
     const QString toolTip = QStringLiteral("Quillbrook · ") +
                             L(active ? "menu.active" : "menu.pause") + QStringLiteral(" · ") +
-                            QString::fromStdString(profiles().current().name);
+                            QString::fromStdString(profiles().current().name) +
+                            (battery_ ? QStringLiteral(" · ") + batteryText(*battery_) : QString());
     if (statusItem->toolTip() != toolTip) {
         statusItem->setToolTip(toolTip);
     }

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Touch intake: connecting the sensor, taking its frames in on the main thread, and scheduling
-// the action of every recognized tap.
+// the action of every recognized tap. And the connection's life without the window: the mouse
+// going away and coming back (udev), the login session going inactive and active again
+// (logind), the process being stopped from a terminal (SIGTSTP, SIGCONT).
+#include <QCheckBox>
 #include <QLabel>
 
 #include "controller.h"
@@ -8,6 +11,8 @@
 #include "localization.h"
 #include "platform.h"
 #include "profile.h"
+#include "quit_on_signal.h"
+#include "session_watcher.h"
 
 namespace qb {
 
@@ -29,15 +34,21 @@ void sensorClient(std::int32_t count, const std::int32_t* ids, const float* xs, 
     }
 }
 
+// The settings key of the window's "turn gestures back on" box: 1 or 0, on when absent.
+const std::string resumeKey = "resumeGesturesOnReconnect";
+
 } // namespace
 
 void Controller::reconnect() {
+    // However the connection is made again (launch, wake, the button), gestures start off.
+    resumeWhenBack_ = false;
     pause();
     gesture.reset();
     lastFrame = 0;
     ready = platform_.sensorStart(&sensorClient);
     const std::string key = platform_.sensorStatus();
     status->setText(L(key.c_str(), std::int64_t{platform_.sensorStatusError()}));
+    updateBattery();
     refresh();
 }
 
@@ -77,6 +88,159 @@ void Controller::receive(const std::vector<Finger>& fingers) {
                                target->perform(code, shortcut);
                            }
                        });
+}
+
+} // namespace qb
+
+namespace qb {
+
+QCheckBox* Controller::makeResumeSetting() {
+    resumeOnReconnect = new QCheckBox(L("reconnect.resume"));
+    const std::optional<std::string> stored = defaults_.readText(resumeKey);
+    resumeOnReconnect->setChecked(!stored || *stored != "0");
+    connect(resumeOnReconnect, &QCheckBox::toggled, this,
+            [this](bool on) { defaults_.writeInteger(resumeKey, on ? 1 : 0); });
+    return resumeOnReconnect;
+}
+
+void Controller::watchConnection() {
+    platform_.watchDevices([self = QPointer<Controller>(this)](const DeviceChange& change) {
+        if (self) {
+            self->deviceChanged(change);
+        }
+    });
+    sessionWatcher_ = std::make_unique<SessionWatcher>();
+    connect(sessionWatcher_.get(), &SessionWatcher::usableChanged, this,
+            &Controller::sessionChanged);
+    if (!sessionWatcher_->usable()) {
+        sessionChanged(false);
+    }
+    releaseOnStopSignals(
+        [self = QPointer<Controller>(this)] {
+            if (self) {
+                self->processStopping();
+            }
+        },
+        [self = QPointer<Controller>(this)] {
+            if (self) {
+                self->processContinued();
+            }
+        });
+}
+
+void Controller::deviceChanged(const DeviceChange& change) {
+    switch (change.kind) {
+    case DeviceChange::Kind::batteryChanged:
+        updateBattery();
+        return;
+    case DeviceChange::Kind::nodeRemoved:
+        if (ready && change.devnode == platform_.sensorNode()) {
+            mouseWentAway();
+        }
+        return;
+    case DeviceChange::Kind::mouseAdded:
+        // The connected mouse stays; while the session is not the user's, nothing connects.
+        if (!ready && sessionUsable_) {
+            mouseCameBack();
+        }
+        return;
+    }
+}
+
+void Controller::mouseWentAway() {
+    // The grab may have told of the vanished device first and switched the box off already;
+    // handle() remembers then that gestures were on.
+    if (gesturesSwitch->isChecked()) {
+        resumeWhenBack_ = true;
+    }
+    const bool resume = resumeWhenBack_;
+    pause(); // releases what is held while the clone still exists
+    platform_.sensorStop();
+    resumeWhenBack_ = resume;
+    ready = false;
+    gesture.reset();
+    lastFrame = 0;
+    status->setText(L("mouse.away"));
+    updateBattery();
+    refresh();
+}
+
+void Controller::mouseCameBack() {
+    const bool resume = resumeWhenBack_ && resumeSettingOn();
+    reconnect(); // pauses, forgets resumeWhenBack_
+    if (!ready) {
+        resumeWhenBack_ = resume; // e.g. the node is not accessible yet: the next one may be
+        return;
+    }
+    if (resume) {
+        // The checks of a switch-on by the user; a failure shows "error.enable".
+        gesturesSwitch->setChecked(true);
+        toggle();
+        if (!gesturesSwitch->isChecked()) {
+            refresh();
+            return;
+        }
+    }
+    status->setText(L("mouse.reconnected"));
+    refresh();
+}
+
+bool Controller::resumeSettingOn() {
+    if (resumeOnReconnect != nullptr) {
+        return resumeOnReconnect->isChecked();
+    }
+    const std::optional<std::string> stored = defaults_.readText(resumeKey);
+    return !stored || *stored != "0";
+}
+
+void Controller::sessionChanged(bool usable) {
+    if (usable == sessionUsable_) {
+        return;
+    }
+    sessionUsable_ = usable;
+    if (!usable) {
+        resumeAfterSession_ = gesturesSwitch->isChecked() || resumeWhenBack_;
+        pause();
+        // No device of the program stays open in a session that is not the user's: the
+        // mouse's node, the grab's clone and the program's own output device all go.
+        platform_.closeDevices();
+        ready = false;
+        gesture.reset();
+        lastFrame = 0;
+        refresh();
+        return;
+    }
+    const bool resume = resumeAfterSession_;
+    resumeAfterSession_ = false;
+    reconnect();
+    if (ready && resume) {
+        gesturesSwitch->setChecked(true);
+        toggle();
+    }
+    refresh();
+}
+
+void Controller::processStopping() {
+    // The process is about to stop: it must not hold the mouse nor a button meanwhile. The
+    // box stays as it is, so SIGCONT knows to grab again.
+    cancelPendingActions();
+    releasePresses();
+    gesture.reset();
+    if (grabCreated) {
+        platform_.grabDisable();
+        for (const std::int64_t button : {0, 1, 2}) {
+            platform_.grabReleaseButton(button);
+        }
+    }
+}
+
+void Controller::processContinued() {
+    cancelPendingActions();
+    gesture.reset();
+    if (gesturesSwitch->isChecked() && !installTap()) {
+        pause();
+        status->setText(L("error.enable"));
+    }
 }
 
 } // namespace qb

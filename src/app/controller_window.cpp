@@ -120,6 +120,7 @@ void Controller::buildWindow() {
     permission->setFont(windowFont(12));
     permission->setTextFormat(Qt::PlainText);
     column->addWidget(permission);
+    column->addWidget(makeBatteryLine());
     // 5. Permission buttons and reconnect.
     {
         QHBoxLayout* buttons = row(8);
@@ -167,6 +168,7 @@ void Controller::buildWindow() {
     // off itself calls what it needs.
     connect(gesturesSwitch, &QCheckBox::clicked, this, &Controller::toggle);
     column->addWidget(gesturesSwitch, 0, Qt::AlignLeft);
+    column->addWidget(makeResumeSetting(), 0, Qt::AlignLeft);
     // 8 and 9. Click and tap sections, one row per slot.
     for (int section = 0; section < sectionCount; ++section) {
         auto* block = new QVBoxLayout();

@@ -137,7 +137,7 @@ std::vector<ApplicationChoice> LinuxPlatform::applicationChoices() {
 
 bool LinuxPlatform::mayPostInput() {
     const bool may = QBMayPostInput();
-    if (may && !output_.ready()) {
+    if (may && !devicesClosed_ && !output_.ready()) {
         // The permission came after the start: the device is made now, before an action needs
         // it, so that the desktop has noticed it by then.
         output_.open();
@@ -149,26 +149,26 @@ bool LinuxPlatform::mayWatchInput() {
 }
 
 void LinuxPlatform::postButton(std::int64_t button, bool down) {
-    if (output_.open()) {
+    if (!devicesClosed_ && output_.open()) {
         output_.postButton(button, down);
     }
 }
 
 void LinuxPlatform::postKey(std::uint16_t evdevKey, bool down) {
-    if (output_.open()) {
+    if (!devicesClosed_ && output_.open()) {
         output_.postKey(evdevKey, down);
     }
 }
 
 void LinuxPlatform::postClick(std::int64_t button, int clicks) {
-    if (output_.open()) {
+    if (!devicesClosed_ && output_.open()) {
         output_.post(clickChanges(button, clicks));
     }
 }
 
 void LinuxPlatform::postKeyCombo(std::uint16_t evdevKey,
                                  const std::vector<std::uint16_t>& modifiers) {
-    if (output_.open()) {
+    if (!devicesClosed_ && output_.open()) {
         output_.post(comboChanges(evdevKey, modifiers));
     }
 }
@@ -182,6 +182,7 @@ LetterKeys LinuxPlatform::letterKeys() {
 }
 
 bool LinuxPlatform::sensorStart(QBClient client) {
+    devicesClosed_ = false;
     // The program's launch connects the sensor (after the check for a running copy): the
     // virtual input device is made here at the latest, long before a gesture can run, because
     // a desktop needs a moment to notice a new device and open it. Made at the first action,
@@ -210,6 +211,28 @@ bool LinuxPlatform::grabReleaseButton(std::int64_t button) {
 }
 bool LinuxPlatform::isMouseSender(std::uint64_t sender) {
     return QBIsMouseSender(sender) != 0;
+}
+
+bool LinuxPlatform::watchDevices(std::function<void(const DeviceChange&)> changed) {
+    deviceMonitor_ = DeviceMonitor::start(std::move(changed));
+    return deviceMonitor_ != nullptr;
+}
+
+std::string LinuxPlatform::sensorNode() {
+    return sensor_.knownNode();
+}
+
+std::optional<BatteryState> LinuxPlatform::sensorBattery() {
+    const std::string& node = sensor_.knownNode();
+    return node.empty() ? std::nullopt : readMouseBattery(node);
+}
+
+void LinuxPlatform::closeDevices() {
+    // Until the next start nothing makes them again, not even a permission query.
+    devicesClosed_ = true;
+    sensor_.stop();
+    sensor_.closeClone();
+    output_.close();
 }
 
 bool LinuxPlatform::trayAvailable() {

@@ -41,17 +41,24 @@ public:
     void grabDisable() override;
     bool grabReleaseButton(std::int64_t button) override;
     bool isMouseSender(std::uint64_t sender) override;
+    bool watchDevices(std::function<void(const DeviceChange&)> changed) override;
+    std::string sensorNode() override;
+    std::optional<BatteryState> sensorBattery() override;
+    void closeDevices() override;
     bool trayAvailable() override;
     void openUrl(const QUrl& url) override;
 
     // For tests and diagnostics: the device nodes of the virtual input and of the clone.
     [[nodiscard]] const char* outputNode() const { return output_.node(); }
     [[nodiscard]] const char* cloneNode() const { return sensor_.cloneNode(); }
+    [[nodiscard]] bool outputReady() const { return output_.ready(); }
 
 private:
     VirtualInput output_;
     Sensor sensor_;
     std::unique_ptr<X11FocusWatcher> focusWatcher_;
+    std::unique_ptr<DeviceMonitor> deviceMonitor_;
+    bool devicesClosed_ = false; // closeDevices() until the next sensorStart()
 };
 
 } // namespace qb

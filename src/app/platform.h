@@ -13,8 +13,10 @@
 
 #include <QUrl>
 
+#include "battery.h"
 #include "bridge.h"
 #include "layout_keys.h"
+#include "device_monitor.h"
 #include "mouse_grab.h"
 #include "profile_applications.h"
 
@@ -96,6 +98,21 @@ public:
     // Writes the button's up on the clone, the device that carried its rewritten down.
     virtual bool grabReleaseButton(std::int64_t button) = 0;
     virtual bool isMouseSender(std::uint64_t sender) = 0;
+
+    // Magic Mice coming and going and batteries changing, on the main thread, from now on.
+    // False when the machine's device events cannot be watched.
+    virtual bool watchDevices(std::function<void(const DeviceChange&)> changed) {
+        (void)changed;
+        return false;
+    }
+    // The event node the last sensorStart found (connected or not); empty when none.
+    virtual std::string sensorNode() { return {}; }
+    // The connected mouse's battery; nothing for a model that reports none.
+    virtual std::optional<BatteryState> sensorBattery() { return std::nullopt; }
+    // Stops the sensor and removes the program's uinput devices (the grab's clone and its own
+    // device), as leaving the active login session requires. The next switch-on makes them
+    // again.
+    virtual void closeDevices() { sensorStop(); }
 
     // Whether the session has a tray host to show the tray item in.
     virtual bool trayAvailable() = 0;

@@ -69,6 +69,12 @@ public:
     void grabDisable() override { real_.grabDisable(); }
     bool grabReleaseButton(std::int64_t button) override { return real_.grabReleaseButton(button); }
     bool isMouseSender(std::uint64_t sender) override { return real_.isMouseSender(sender); }
+    bool watchDevices(std::function<void(const DeviceChange&)> changed) override {
+        return real_.watchDevices(std::move(changed));
+    }
+    std::string sensorNode() override { return real_.sensorNode(); }
+    std::optional<BatteryState> sensorBattery() override { return real_.sensorBattery(); }
+    void closeDevices() override { real_.closeDevices(); }
     bool trayAvailable() override { return real_.trayAvailable(); }
     void openUrl(const QUrl& url) override { real_.openUrl(url); }
 
