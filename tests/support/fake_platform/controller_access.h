@@ -30,6 +30,8 @@ public:
         return c_.recordButtons;
     }
     [[nodiscard]] QTimer* timer() const { return c_.timer; }
+    [[nodiscard]] QCheckBox* resumeOnReconnect() const { return c_.resumeOnReconnect; }
+    [[nodiscard]] QLabel* batteryLine() const { return c_.batteryLine; }
 
     // State.
     [[nodiscard]] const GestureState& gesture() const { return c_.gesture; }
