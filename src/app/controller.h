@@ -107,6 +107,8 @@ public:
     void sessionChanged(bool usable);
     void processStopping();
     void processContinued();
+    // Whether the login session was found on the system bus and is followed.
+    [[nodiscard]] bool watchingSession() const;
     // The window's "turn gestures back on" setting, made by buildWindow.
     QCheckBox* makeResumeSetting();
 
@@ -133,6 +135,8 @@ public:
     void refreshProfileUI();
     void refresh();
     void updateMenuIcon();
+    // The tray item's tooltip: state, active profile and, when the mouse has one, its battery.
+    QString trayToolTip();
     void access();
     void monitor();
     // The connected mouse's battery (controller_status.cpp): read again on connection and on

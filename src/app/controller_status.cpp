@@ -113,13 +113,20 @@ void Controller::updateMenuIcon() {
         shownActive_ = active;
         statusItem->setIcon(trayIcon(dataDir_, active));
     }
-    const QString toolTip = QStringLiteral("Quillbrook · ") +
-                            L(active ? "menu.active" : "menu.pause") + QStringLiteral(" · ") +
-                            QString::fromStdString(profiles().current().name) +
-                            (battery_ ? QStringLiteral(" · ") + batteryText(*battery_) : QString());
+    const QString toolTip = trayToolTip();
     if (statusItem->toolTip() != toolTip) {
         statusItem->setToolTip(toolTip);
     }
+}
+
+QString Controller::trayToolTip() {
+    const bool active = gesturesSwitch->isChecked();
+    QString text = QStringLiteral("Quillbrook · ") + L(active ? "menu.active" : "menu.pause") +
+                   QStringLiteral(" · ") + QString::fromStdString(profiles().current().name);
+    if (battery_) {
+        text += QStringLiteral(" · ") + batteryText(*battery_);
+    }
+    return text;
 }
 
 void Controller::access() {

@@ -128,6 +128,10 @@ void Controller::watchConnection() {
         });
 }
 
+bool Controller::watchingSession() const {
+    return sessionWatcher_ && sessionWatcher_->watching();
+}
+
 void Controller::deviceChanged(const DeviceChange& change) {
     switch (change.kind) {
     case DeviceChange::Kind::batteryChanged:

@@ -42,6 +42,96 @@ using vmtest::Model;
 
 Program* gProgram = nullptr;
 
+// A child process with its stdin and stdout on pipes.
+struct Child {
+    pid_t pid = -1;
+    int in = -1;  // its stdin
+    int out = -1; // its stdout
+};
+
+Child spawn(const std::vector<std::string>& argv) {
+    int toChild[2];
+    int fromChild[2];
+    if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) {
+        return {};
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(toChild[0], STDIN_FILENO);
+        ::dup2(fromChild[1], STDOUT_FILENO);
+        std::vector<char*> args;
+        for (const std::string& arg : argv) {
+            args.push_back(const_cast<char*>(arg.c_str()));
+        }
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    return Child{pid, toChild[1], fromChild[0]};
+}
+
+void stop(Child& child) {
+    if (child.pid > 0) {
+        ::kill(child.pid, SIGKILL);
+        ::waitpid(child.pid, nullptr, 0);
+        ::close(child.in);
+        ::close(child.out);
+    }
+    child = {};
+}
+
+std::optional<std::string> readLine(int fd, const std::string& prefix, vmtest::Deadline deadline);
+
+// The private system bus and the logind stand-in on it, started before the program so that
+// its session watcher finds them. Empty when they run, else why not.
+Child gBus;
+Child gLogind;
+std::string gNoLogind = "not started";
+
+std::string startLogind() {
+    if (::access(QB_DBUS_DAEMON, X_OK) != 0) {
+        return std::string("no dbus-daemon at ") + QB_DBUS_DAEMON;
+    }
+    const std::string config = "/tmp/qb-system-bus.conf";
+    std::ofstream(config)
+        << R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=/tmp/qb-system-bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+  </policy>
+</busconfig>
+)";
+    gBus = spawn(
+        {QB_DBUS_DAEMON, "--config-file=" + config, "--nofork", "--nopidfile", "--print-address"});
+    if (!readLine(gBus.out, "unix:", vmtest::deadlineIn(10s))) {
+        stop(gBus);
+        return "the private system bus did not start";
+    }
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/tmp/qb-system-bus", 1);
+    ::unsetenv("XDG_SESSION_ID");
+    gLogind = spawn({QB_FAKE_LOGIND});
+    if (!readLine(gLogind.out, "ready", vmtest::deadlineIn(10s))) {
+        stop(gLogind);
+        return "the logind stand-in did not start";
+    }
+    return {};
+}
+
+bool logind(const std::string& command) {
+    const std::string line = command + "\n";
+    return ::write(gLogind.in, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
+           readLine(gLogind.out, "ok", vmtest::deadlineIn(5s)).has_value();
+}
+
 const std::vector<std::string> kLeftClick{"BTN_LEFT 1", "BTN_LEFT 0"};
 
 #define QB_REQUIRE_PROGRAM()                                                                       \
@@ -262,9 +352,14 @@ TEST_F(Reconnection, LaunchAndWakeKeepGesturesOff) {
     EXPECT_FALSE(onMain([] { return gProgram->gesturesOn(); }));
 }
 
-// The session side of logind is tested against a stand-in on the host; here the program's
-// reaction to it on the real kernel.
+// A session switch through logind's interface on a private system bus: the stand-in says the
+// session is no longer active, later that it is again.
 TEST_F(Reconnection, AnInactiveSessionGetsNothingAndItAllComesBack) {
+    if (!gNoLogind.empty()) {
+        GTEST_SKIP() << gNoLogind;
+    }
+    ASSERT_TRUE(onMain([] { return controller().watchingSession(); }))
+        << "the program did not find its session on the bus";
     switchOn();
     ASSERT_TRUE(mouse_->waitForOpen(vmtest::deadlineIn(1s)));
     const std::string ownNode = onMain([] {
@@ -273,29 +368,39 @@ TEST_F(Reconnection, AnInactiveSessionGetsNothingAndItAllComesBack) {
         return std::string(path != nullptr ? path : "");
     });
     ASSERT_FALSE(ownNode.empty());
-    onMain([] { controller().sessionChanged(false); });
+    ASSERT_TRUE(logind("active 0"));
+    ASSERT_TRUE(eventually([] { return !access().ready(); }, vmtest::deadlineIn(2s)));
     EXPECT_FALSE(onMain([] { return gProgram->gesturesOn(); }));
     // Every device of the program is closed: the mouse's node, the clone, its own device.
     EXPECT_TRUE(eventually([&] { return !mouse_->isOpen(); }, vmtest::deadlineIn(2s)));
     EXPECT_TRUE(vmtest::waitForPathGone(ownNode, vmtest::deadlineIn(2s)));
     EXPECT_EQ(onMain([] { return gProgram->platform().real().cloneNode(); }), nullptr);
-    // A mouse coming back meanwhile is not taken; a tap posts nothing and makes no device.
+    // A tap posts nothing and makes no device; a mouse appearing meanwhile is not taken.
     vmtest::EvdevReader other(mouse_->waitForEventNode(vmtest::deadlineIn(1s)));
     mouse_->sendTouches(fingers(1, vmtest::touch_state::kStart));
     std::this_thread::sleep_for(120ms);
     mouse_->sendTouches(fingers(1, vmtest::touch_state::kLifted));
+    auto second = plugIn(Model::MagicMouse);
     std::this_thread::sleep_for(vmtest::kQuietWait);
     // The refresh timer asked for the permissions meanwhile: that made no device either.
     EXPECT_FALSE(connected());
     EXPECT_FALSE(onMain([] { return gProgram->platform().real().outputReady(); }));
     EXPECT_EQ(other.grab(), 0) << "the mouse is still grabbed in an inactive session";
     EXPECT_EQ(other.ungrab(), 0);
+    second->destroy();
 
-    onMain([] { controller().sessionChanged(true); });
+    ASSERT_TRUE(logind("active 1"));
+    ASSERT_TRUE(eventually([] { return gProgram->gesturesOn(); }, vmtest::deadlineIn(2s)))
+        << statusText();
     EXPECT_TRUE(connected());
-    EXPECT_TRUE(onMain([] { return gProgram->gesturesOn(); })) << statusText();
     auto own = ownReader();
     EXPECT_EQ(tapOnce(*mouse_, own), kLeftClick);
+
+    // A lock pauses the same way, an unlock brings it back.
+    ASSERT_TRUE(logind("lock"));
+    ASSERT_TRUE(eventually([] { return !access().ready(); }, vmtest::deadlineIn(2s)));
+    ASSERT_TRUE(logind("unlock"));
+    EXPECT_TRUE(eventually([] { return gProgram->gesturesOn(); }, vmtest::deadlineIn(2s)));
 }
 
 // Reads lines from fd until one starts with `prefix`, or the deadline passes.
@@ -399,6 +504,9 @@ TEST(Battery, TheMagicMouse2sLevelShowsAndFollowsAndTheLowNoticeComesOnce) {
     EXPECT_EQ(onMain([] { return controller().batteryState()->level; }), 55);
     EXPECT_EQ(onMain([] { return access().batteryLine()->text().toStdString(); }),
               L("battery", 55).toStdString());
+    EXPECT_TRUE(onMain([] {
+                    return controller().trayToolTip();
+                }).endsWith(QStringLiteral(" · ") + L("battery", 55)));
     const int notices = onMain([] { return controller().lowBatteryNotices(); });
 
     ASSERT_TRUE(mouse->waitForOpen(vmtest::deadlineIn(1s)));
@@ -429,6 +537,7 @@ void setUp() {
     if (vmtest::moduleMissing("hid_magicmouse") || vmtest::deviceMissing("/dev/uinput")) {
         return;
     }
+    gNoLogind = startLogind();
     const bool launched = onMain([] {
         gProgram = new Program(buildDataDir());
         if (!gProgram->launch()) {
@@ -450,6 +559,8 @@ void tearDown() {
         delete gProgram;
         gProgram = nullptr;
     });
+    stop(gLogind);
+    stop(gBus);
 }
 
 } // namespace
