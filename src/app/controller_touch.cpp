@@ -54,6 +54,11 @@ void Controller::reconnect() {
 
 void Controller::woke() {
     pause();
+    // A session left before the sleep connects when the user comes back to it, not now.
+    if (!sessionUsable_) {
+        resumeAfterSession_ = false;
+        return;
+    }
     reconnect();
 }
 

@@ -12,9 +12,10 @@ namespace qb {
 
 std::optional<DeviceChange> classifyUevent(std::string_view action, std::string_view subsystem,
                                            std::string_view sysname, std::string devnode,
-                                           const QBDeviceDescription& description) {
+                                           const QBDeviceDescription& description,
+                                           bool ofHidDevice) {
     if (subsystem == "power_supply") {
-        if (action == "add" || action == "change" || action == "remove") {
+        if (ofHidDevice && (action == "add" || action == "change" || action == "remove")) {
             return DeviceChange{DeviceChange::Kind::batteryChanged, {}};
         }
         return std::nullopt;
@@ -88,11 +89,15 @@ void DeviceMonitor::dispatch() {
         const char* devnode = udev_device_get_devnode(device);
         std::string_view actionText = action != nullptr ? action : "";
         // Describing reads sysfs, which is gone once the device is removed.
+        // A removed device has no parents left to look at; its removal is reported anyway.
+        const bool ofHidDevice =
+            actionText == "remove" ||
+            udev_device_get_parent_with_subsystem_devtype(device, "hid", nullptr) != nullptr;
         const QBDeviceDescription description =
             actionText == "add" ? detail::describeEventDevice(device) : QBDeviceDescription{};
         const std::optional<DeviceChange> change = classifyUevent(
             actionText, subsystem != nullptr ? subsystem : "", sysname != nullptr ? sysname : "",
-            devnode != nullptr ? std::string(devnode) : std::string(), description);
+            devnode != nullptr ? std::string(devnode) : std::string(), description, ofHidDevice);
         udev_device_unref(device);
         if (change && handler_) {
             handler_(*change);

@@ -34,11 +34,13 @@ struct DeviceChange {
 
 // What a uevent means to the program: `action` and `subsystem` as udev gives them, `sysname`
 // the kernel's name (event5, hid-...-battery), `description` the event node's, read while it
-// exists. Nothing for events that do not matter (other subsystems, the inputN parents,
-// devices that are not a usable Magic Mouse).
+// exists; `ofHidDevice` whether a power supply belongs to a HID device (a laptop's own
+// battery does not, and changes every minute). Nothing for events that do not matter (other
+// subsystems, the inputN parents, devices that are not a usable Magic Mouse).
 std::optional<DeviceChange> classifyUevent(std::string_view action, std::string_view subsystem,
                                            std::string_view sysname, std::string devnode,
-                                           const QBDeviceDescription& description);
+                                           const QBDeviceDescription& description,
+                                           bool ofHidDevice = true);
 
 class DeviceMonitor {
 public:

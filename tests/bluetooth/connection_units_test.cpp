@@ -80,7 +80,7 @@ TEST(Uevents, AreClassifiedByWhatTheProgramDoesWithThem) {
     };
     for (const UeventCase& c : cases) {
         const std::optional<DeviceChange> change =
-            classifyUevent(c.action, c.subsystem, c.sysname, c.devnode, c.description);
+            classifyUevent(c.action, c.subsystem, c.sysname, c.devnode, c.description, true);
         ASSERT_EQ(change.has_value(), c.expected.has_value()) << c.what;
         if (change) {
             EXPECT_EQ(change->kind, *c.expected) << c.what;
@@ -89,6 +89,11 @@ TEST(Uevents, AreClassifiedByWhatTheProgramDoesWithThem) {
             }
         }
     }
+}
+
+TEST(Uevents, ALaptopsOwnBatteryIsNoConcernOfTheMouse) {
+    EXPECT_FALSE(classifyUevent("change", "power_supply", "BAT0", "", {}, false).has_value());
+    EXPECT_FALSE(classifyUevent("add", "power_supply", "AC", "", {}, false).has_value());
 }
 
 TEST(Battery, AttributesAreReadAsTheKernelWritesThem) {
