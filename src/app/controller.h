@@ -233,6 +233,8 @@ private:
     bool resumeWhenBack_ = false;     // gestures were on when the mouse went away
     bool sessionUsable_ = true;       // the login session is active and unlocked
     bool resumeAfterSession_ = false; // gestures were on when the session was left
+    bool stoppedBySignal_ = false;    // SIGTSTP let the mouse go; SIGCONT takes it again
+    bool gesturesBeforeStop_ = false;
     std::optional<BatteryState> battery_;
     bool lowBatteryNoticed_ = false; // the low-level notice was given for this discharge
     int lowBatteryNotices_ = 0;

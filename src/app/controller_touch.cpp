@@ -95,10 +95,6 @@ void Controller::receive(const std::vector<Finger>& fingers) {
                        });
 }
 
-} // namespace qb
-
-namespace qb {
-
 QCheckBox* Controller::makeResumeSetting() {
     resumeOnReconnect = new QCheckBox(L("reconnect.resume"));
     const std::optional<std::string> stored = defaults_.readText(resumeKey);
@@ -230,26 +226,42 @@ void Controller::sessionChanged(bool usable) {
 }
 
 void Controller::processStopping() {
-    // The process is about to stop: it must not hold the mouse nor a button meanwhile. The
-    // box stays as it is, so SIGCONT knows to grab again.
-    cancelPendingActions();
-    releasePresses();
+    // The process is about to stop: it must hold neither the mouse nor a button meanwhile.
+    // Stopping the sensor waits for its reader to ungrab (a plain switch-off ungrabs only once
+    // no button is down) and releases what the clone holds.
+    stoppedBySignal_ = true;
+    gesturesBeforeStop_ = gesturesSwitch->isChecked();
+    const bool resume = resumeWhenBack_;
+    pause();
+    resumeWhenBack_ = resume;
     gesture.reset();
-    if (grabCreated) {
-        platform_.grabDisable();
-        for (const std::int64_t button : {0, 1, 2}) {
-            platform_.grabReleaseButton(button);
-        }
+    lastFrame = 0;
+    if (ready) {
+        platform_.sensorStop();
+        ready = false;
     }
 }
 
 void Controller::processContinued() {
-    cancelPendingActions();
-    gesture.reset();
-    if (gesturesSwitch->isChecked() && !installTap()) {
-        pause();
-        status->setText(L("error.enable"));
+    // A SIGCONT after an uncatchable SIGSTOP finds everything as it was.
+    if (!stoppedBySignal_) {
+        return;
     }
+    stoppedBySignal_ = false;
+    // A session left meanwhile is taken up again when the user comes back to it.
+    if (!sessionUsable_) {
+        resumeAfterSession_ = resumeAfterSession_ || gesturesBeforeStop_;
+        return;
+    }
+    const bool resume = gesturesBeforeStop_ || resumeWhenBack_;
+    reconnect();
+    if (ready && resume) {
+        gesturesSwitch->setChecked(true);
+        toggle();
+    } else if (!ready && resume) {
+        resumeWhenBack_ = true; // the mouse went away while the process was stopped
+    }
+    refresh();
 }
 
 } // namespace qb

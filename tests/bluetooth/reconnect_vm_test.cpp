@@ -435,13 +435,13 @@ char processState(pid_t pid) {
     return paren != std::string::npos && paren + 2 < all.size() ? all[paren + 2] : '?';
 }
 
-bool movedBy(const std::optional<std::vector<input_event>>& frame, int dx) {
-    if (!frame) {
-        return false;
-    }
-    for (const input_event& e : *frame) {
-        if (e.type == EV_REL && e.code == REL_X && e.value == dx) {
-            return true;
+// Whether the reader sees a motion of dx before the deadline, whatever comes before it.
+bool seesMotion(vmtest::EvdevReader& reader, int dx, vmtest::Deadline deadline) {
+    while (const auto frame = reader.nextFrame(deadline)) {
+        for (const input_event& e : *frame) {
+            if (e.type == EV_REL && e.code == REL_X && e.value == dx) {
+                return true;
+            }
         }
     }
     return false;
@@ -461,17 +461,25 @@ TEST_F(Reconnection, StoppedWithSigtstpTheDesktopKeepsTheMouse) {
         ::_exit(127);
     }
     ::close(out[1]);
-    ASSERT_TRUE(readLine(out[0], "ready", vmtest::deadlineIn(20s)).has_value());
+    const std::optional<std::string> ready = readLine(out[0], "ready", vmtest::deadlineIn(20s));
+    ASSERT_TRUE(ready.has_value());
+    const std::string cloneNode = ready->substr(std::string("ready ").size());
     EXPECT_EQ(other.grab(), -EBUSY);
+    // Ctrl+Z with the button down: the desktop must not see it held while the program stops.
+    mouse_->sendButtons(true, false);
+    EXPECT_TRUE(
+        eventually([&] { return !buttonsDown(cloneNode).empty(); }, vmtest::deadlineIn(2s)));
 
     ASSERT_EQ(::kill(child, SIGTSTP), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
     ASSERT_TRUE(WIFSTOPPED(status));
     EXPECT_EQ(processState(child), 'T');
+    EXPECT_TRUE(buttonsDown(cloneNode).empty()) << "a button stays held while stopped";
+    mouse_->sendButtons(false, false);
     // Stopped, it holds nothing: the mouse's own node delivers to other readers.
     mouse_->sendMotion(5, 1);
-    EXPECT_TRUE(movedBy(other.nextFrame(vmtest::deadlineIn(vmtest::kEventWait)), 5))
+    EXPECT_TRUE(seesMotion(other, 5, vmtest::deadlineIn(vmtest::kEventWait)))
         << "the stopped program still holds the grab";
 
     ASSERT_EQ(::kill(child, SIGCONT), 0);
