@@ -15,8 +15,8 @@
 
 #include "battery.h"
 #include "bridge.h"
-#include "layout_keys.h"
 #include "device_monitor.h"
+#include "layout_keys.h"
 #include "mouse_grab.h"
 #include "profile_applications.h"
 
