@@ -15,7 +15,15 @@
 # <name>.output.log and <name>.vm.sh, which runs the same VM by hand (add --shell to get a
 # shell inside). Every VM test needs the kernel that the test vm.prepare fetches (a ctest
 # fixture, so it runs first); the target qb_vm_tests builds every VM test's binaries.
+#
+# Every VM test runs on each kernel of QB_VM_KERNELS: "default" is the one linux-image-amd64
+# names (6.1 on Debian 12) and keeps the test's own name; a series such as 6.12 boots the newest
+# kernel of that series and adds a copy named linux-6.12.<name> with the label linux-6.12.
+# Benchmarks (label benchmark) run on the default kernel only.
 include_guard(GLOBAL)
+
+set(QB_VM_KERNELS "default;6.12" CACHE STRING
+    "Kernels the VM tests run on: default (what linux-image-amd64 names) and kernel series")
 
 get_filename_component(QB_VM_RUNNER "${CMAKE_CURRENT_LIST_DIR}/../tests/vm/vm-run.sh" ABSOLUTE)
 set(QB_VM_RUNNER "${QB_VM_RUNNER}" CACHE INTERNAL "The test VM runner")
@@ -29,16 +37,31 @@ function(_qb_vm_quote out value)
     set(${out} "'${value}'" PARENT_SCOPE)
 endfunction()
 
-function(_qb_vm_add_prepare_test)
-    get_property(done GLOBAL PROPERTY QB_VM_PREPARE_ADDED)
+# The ctest name, label and fixture of a test on one kernel of QB_VM_KERNELS.
+function(_qb_vm_kernel_names kernel name out_name out_label out_fixture)
+    if(kernel STREQUAL "default")
+        set(${out_name} ${name} PARENT_SCOPE)
+        set(${out_label} "" PARENT_SCOPE)
+        set(${out_fixture} qb_vm_kernel PARENT_SCOPE)
+    else()
+        set(${out_name} linux-${kernel}.${name} PARENT_SCOPE)
+        set(${out_label} linux-${kernel} PARENT_SCOPE)
+        set(${out_fixture} qb_vm_kernel_${kernel} PARENT_SCOPE)
+    endif()
+endfunction()
+
+function(_qb_vm_add_prepare_test kernel)
+    get_property(done GLOBAL PROPERTY QB_VM_PREPARE_ADDED_${kernel})
     if(done)
         return()
     endif()
-    set_property(GLOBAL PROPERTY QB_VM_PREPARE_ADDED TRUE)
+    set_property(GLOBAL PROPERTY QB_VM_PREPARE_ADDED_${kernel} TRUE)
+    _qb_vm_kernel_names(${kernel} vm.prepare name label fixture)
     # Fetches the kernel package once per machine (see tests/vm/README.md).
-    add_test(NAME vm.prepare COMMAND ${QB_VM_RUNNER} --prepare)
-    set_tests_properties(vm.prepare PROPERTIES
-        LABELS vm FIXTURES_SETUP qb_vm_kernel SKIP_RETURN_CODE 77 TIMEOUT 900)
+    add_test(NAME ${name} COMMAND ${QB_VM_RUNNER} --kernel ${kernel} --prepare)
+    set(labels vm ${label})
+    set_tests_properties(${name} PROPERTIES
+        LABELS "${labels}" FIXTURES_SETUP ${fixture} SKIP_RETURN_CODE 77 TIMEOUT 900)
 endfunction()
 
 function(qb_add_vm_test)
@@ -63,7 +86,7 @@ function(qb_add_vm_test)
             "target nor an absolute path")
     endif()
 
-    set(options --name ${VM_NAME} --log-dir ${CMAKE_CURRENT_BINARY_DIR} --timeout ${VM_TIMEOUT})
+    set(options --log-dir ${CMAKE_CURRENT_BINARY_DIR} --timeout ${VM_TIMEOUT})
     foreach(file IN LISTS VM_FILES)
         string(FIND "${file}" "=" eq)
         set(dest "")
@@ -92,30 +115,37 @@ function(qb_add_vm_test)
         list(APPEND options --user)
     endif()
 
-    set(script "#!/bin/sh\n# ${VM_NAME}: the test VM run that ctest starts. Extra options (e.g. --shell) go to\n# the runner, tests/vm/vm-run.sh.\nexec")
-    foreach(word ${QB_VM_RUNNER} ${options})
-        _qb_vm_quote(word "${word}")
-        string(APPEND script " ${word}")
-    endforeach()
-    string(APPEND script " \"$@\" --")
-    foreach(word ${program} ${VM_COMMAND})
-        _qb_vm_quote(word "${word}")
-        string(APPEND script " ${word}")
-    endforeach()
-    string(APPEND script "\n")
-    set(wrapper ${CMAKE_CURRENT_BINARY_DIR}/${VM_NAME}.vm.sh)
-    file(GENERATE OUTPUT ${wrapper} CONTENT "${script}"
-        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-                         WORLD_READ WORLD_EXECUTE)
+    set(kernels ${QB_VM_KERNELS})
+    if("benchmark" IN_LIST VM_LABELS)
+        set(kernels default)
+    endif()
+    foreach(kernel IN LISTS kernels)
+        _qb_vm_kernel_names(${kernel} ${VM_NAME} test_name kernel_label fixture)
+        set(script "#!/bin/sh\n# ${test_name}: the test VM run that ctest starts. Extra options (e.g. --shell) go\n# to the runner, tests/vm/vm-run.sh.\nexec")
+        foreach(word ${QB_VM_RUNNER} --kernel ${kernel} --name ${test_name} ${options})
+            _qb_vm_quote(word "${word}")
+            string(APPEND script " ${word}")
+        endforeach()
+        string(APPEND script " \"$@\" --")
+        foreach(word ${program} ${VM_COMMAND})
+            _qb_vm_quote(word "${word}")
+            string(APPEND script " ${word}")
+        endforeach()
+        string(APPEND script "\n")
+        set(wrapper ${CMAKE_CURRENT_BINARY_DIR}/${test_name}.vm.sh)
+        file(GENERATE OUTPUT ${wrapper} CONTENT "${script}"
+            FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                             WORLD_READ WORLD_EXECUTE)
 
-    _qb_vm_add_prepare_test()
-    add_test(NAME ${VM_NAME} COMMAND ${wrapper})
-    math(EXPR ctest_timeout "${VM_TIMEOUT} + 30")
-    set(labels vm ${VM_LABELS})
-    set_tests_properties(${VM_NAME} PROPERTIES
-        LABELS "${labels}"
-        SKIP_RETURN_CODE 77
-        TIMEOUT ${ctest_timeout}
-        FIXTURES_REQUIRED qb_vm_kernel
-        PROCESSORS 1)
+        _qb_vm_add_prepare_test(${kernel})
+        add_test(NAME ${test_name} COMMAND ${wrapper})
+        math(EXPR ctest_timeout "${VM_TIMEOUT} + 30")
+        set(labels vm ${kernel_label} ${VM_LABELS})
+        set_tests_properties(${test_name} PROPERTIES
+            LABELS "${labels}"
+            SKIP_RETURN_CODE 77
+            TIMEOUT ${ctest_timeout}
+            FIXTURES_REQUIRED ${fixture}
+            PROCESSORS 1)
+    endforeach()
 endfunction()

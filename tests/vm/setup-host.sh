@@ -12,7 +12,8 @@ fi
 
 packages=(
     qemu-system-x86 # qemu-system-x86_64, run with TCG
-    xz-utils        # unpacks the kernel image so qemu can enter it directly
+    xz-utils        # unpacks the kernel image so qemu can enter it directly (6.1)
+    zstd            # the same for kernels compressed with zstd (6.12)
     kmod            # modinfo, for module dependencies
     fonts-dejavu-core
     fontconfig-config # fonts for tests declared QT
@@ -35,4 +36,6 @@ if ((${#missing[@]})); then
 elif ! apt-cache depends linux-image-amd64 2>/dev/null | grep -q 'Depends: linux-image-'; then
     "${sudo[@]}" apt-get update -qq # the kernel is found through the package lists
 fi
-exec ./vm-run.sh --prepare
+./vm-run.sh --prepare
+# The suite runs on a second kernel series too (tests/README.md): the newest of it.
+exec ./vm-run.sh --kernel "${QB_VM_SECOND_KERNEL:-6.12}" --prepare

@@ -26,6 +26,7 @@ log_dir=$PWD
 timeout_s=${QB_VM_TIMEOUT:-120}
 memory_mb=${QB_VM_MEMORY:-1024}
 shell_mode=${QB_VM_SHELL:-0}
+kernel_series=${QB_VM_KERNEL:-default}
 as_user=0
 with_qt=0
 prepare_only=0
@@ -52,6 +53,8 @@ usage: vm-run.sh [options] -- COMMAND [ARGS...]
   --user             run COMMAND as the unprivileged user qbtest (uid 1000) instead of root
   --shell            do not run COMMAND: open a shell on the console instead (QB_VM_SHELL=1);
                      inside, /qb/bin/run-test runs it; leave with exit (or Ctrl-A X)
+  --kernel SERIES    boot the newest Debian kernel of SERIES (e.g. 6.12) instead of the one
+                     linux-image-amd64 names ("default"; QB_VM_KERNEL)
   --prepare          fetch and unpack the kernel into the cache, then exit
 EOF
 }
@@ -72,6 +75,7 @@ while (($#)); do
     --qt) with_qt=1; shift ;;
     --user) as_user=1; shift ;;
     --shell) shell_mode=1; shift ;;
+    --kernel) kernel_series=$2; shift 2 ;;
     --prepare) prepare_only=1; shift ;;
     -h | --help) usage; exit 0 ;;
     --) shift; break ;;
@@ -84,6 +88,8 @@ if ((!prepare_only && ${#command_line[@]} == 0)); then
     die "no command given"
 fi
 [[ $timeout_s =~ ^[0-9]+$ ]] || die "--timeout wants whole seconds, not '$timeout_s'"
+[[ $kernel_series == default || $kernel_series =~ ^[0-9]+\.[0-9]+$ ]] ||
+    die "--kernel wants a series such as 6.12, or default, not '$kernel_series'"
 
 # --- host tools --------------------------------------------------------------------------------
 
@@ -101,12 +107,17 @@ done
 # uncompressed, so qemu can enter it directly through its PVH note and skip firmware and
 # decompression: about 3 s less per boot under TCG), the module tree and an index of it.
 
-extract_vmlinux() { # bzImage -> ELF vmlinux; Debian compresses its kernel with xz
+extract_vmlinux() { # bzImage -> ELF vmlinux; Debian compresses its kernel with xz (6.1) or zstd (6.12)
     local bz=$1 out=$2 offset
-    command -v xz >/dev/null || return 1
     offset=$(LC_ALL=C grep -abo $'\xfd7zXZ\x00' "$bz" | head -n1 | cut -d: -f1)
-    [[ -n $offset ]] || return 1
-    tail -c +$((offset + 1)) "$bz" | xz -dc --single-stream >"$out" 2>/dev/null || true
+    if [[ -n $offset ]] && command -v xz >/dev/null; then
+        tail -c +$((offset + 1)) "$bz" | xz -dc --single-stream >"$out" 2>/dev/null || true
+    else
+        # zstd decompresses the first frame, then stops at the bzImage's trailer with an error
+        offset=$(LC_ALL=C grep -abo $'\x28\xb5\x2f\xfd' "$bz" | head -n1 | cut -d: -f1)
+        [[ -n $offset ]] && command -v zstd >/dev/null || return 1
+        tail -c +$((offset + 1)) "$bz" | zstd -dc >"$out" 2>/dev/null || true
+    fi
     # Only an ELF file with a PVH entry note can be booted this way: owner "Xen", type 18
     # (XEN_ELFNOTE_PHYS32_ENTRY), as namesz, descsz, type and name in the .notes section.
     [[ $(head -c 4 "$out" | od -An -c | tr -d ' ') == 177ELF ]] || return 1
@@ -125,18 +136,21 @@ fetch_kernel() {
         die "apt-get download $package failed"
     fi
     dpkg-deb -x "$tmp"/*.deb "$tmp/root"
-    release=$(ls "$tmp/root/lib/modules" | head -n1)
+    local modules_dir=$tmp/root/lib/modules # newer packages use /usr/lib/modules
+    [[ -d $modules_dir ]] || modules_dir=$tmp/root/usr/lib/modules
+    [[ -d $modules_dir ]] || die "$package holds no lib/modules"
+    release=$(ls "$modules_dir" | head -n1)
     [[ -f $tmp/root/boot/vmlinuz-$release ]] || die "$package holds no boot/vmlinuz-$release"
     rm -rf "$dest"
     mkdir -p "$dest"
     mv "$tmp/root/boot/vmlinuz-$release" "$dest/vmlinuz"
-    mv "$tmp/root/lib/modules/$release" "$dest/modules"
+    mv "$modules_dir/$release" "$dest/modules"
     echo "$release" >"$dest/release"
     if extract_vmlinux "$dest/vmlinuz" "$dest/vmlinux.tmp"; then
         mv "$dest/vmlinux.tmp" "$dest/vmlinux"
     else
         rm -f "$dest/vmlinux.tmp"
-        note "no PVH-bootable vmlinux from $package (is xz-utils installed?): booting vmlinuz through the firmware, about 3 s slower"
+        note "no PVH-bootable vmlinux from $package (are xz-utils and zstd installed?): booting vmlinuz through the firmware, about 3 s slower"
     fi
     # name path, one line a module, names as the kernel spells them (dashes become underscores)
     (cd "$dest/modules" && find kernel -name '*.ko*' | while read -r path; do
@@ -148,22 +162,55 @@ fetch_kernel() {
     rm -rf "$tmp"
 }
 
+# The newest kernel of a series (e.g. 6.12) that the package lists offer: among the packages
+# named linux-image-<series>.<patch>+deb<N>-amd64-unsigned (so neither rt nor cloud, and the
+# image without a signature wrapper), the one of highest version that has a candidate.
+newest_of_series() {
+    local series=$1 pattern
+    pattern="^linux-image-${series//./\\.}\\.[0-9]+\\+deb[0-9]+-amd64-unsigned:\$"
+    apt-cache policy "linux-image-$series.*-amd64-unsigned" 2>/dev/null | awk -v p="$pattern" '
+        $0 ~ p { name = substr($0, 1, length($0) - 1); next }
+        name != "" && $1 == "Candidate:" { if ($2 != "(none)") print name; name = "" }' |
+        sort -V | tail -n1
+}
+
+# The default kernel is pinned by `current`; a series by `current-<series>`, beside it. A pin is
+# kept until its kernel is deleted from the cache, so no package list is read again.
 prepare_kernel() {
     mkdir -p "$CACHE_DIR"
     exec 9>"$CACHE_DIR/lock"
     flock 9
-    local current package
-    current=$(cat "$CACHE_DIR/current" 2>/dev/null || true)
+    local pin current package
+    pin=$CACHE_DIR/current
+    [[ $kernel_series == default ]] || pin=$CACHE_DIR/current-$kernel_series
+    current=$(cat "$pin" 2>/dev/null || true)
     if [[ -z ${QB_VM_KERNEL_PACKAGE:-} && -n $current && -f $CACHE_DIR/$current/ready ]]; then
         package=$current
     else
-        package=${QB_VM_KERNEL_PACKAGE:-$(apt-cache depends linux-image-amd64 2>/dev/null |
-            awk '$1 == "Depends:" && $2 ~ /^linux-image-/ { print $2; exit }')}
-        [[ -n $package ]] || die "apt-cache depends linux-image-amd64 names no kernel package (run apt-get update)"
+        if [[ -n ${QB_VM_KERNEL_PACKAGE:-} ]]; then
+            package=$QB_VM_KERNEL_PACKAGE
+        elif [[ $kernel_series == default ]]; then
+            package=$(apt-cache depends linux-image-amd64 2>/dev/null |
+                awk '$1 == "Depends:" && $2 ~ /^linux-image-/ { print $2; exit }')
+            [[ -n $package ]] || die "apt-cache depends linux-image-amd64 names no kernel package (run apt-get update)"
+        else
+            package=$(newest_of_series "$kernel_series")
+            if [[ -z $package ]] && ((EUID == 0)); then
+                apt-get update -qq >&2 || true
+                package=$(newest_of_series "$kernel_series")
+            fi
+            [[ -n $package ]] || die "the package lists offer no linux-image-$kernel_series.*-amd64-unsigned (run apt-get update; Debian 12 has them in bookworm and bookworm-backports)"
+        fi
         [[ -f $CACHE_DIR/$package/ready ]] || fetch_kernel "$package" "$CACHE_DIR/$package"
-        echo "$package" >"$CACHE_DIR/current.tmp"
-        mv "$CACHE_DIR/current.tmp" "$CACHE_DIR/current"
+        echo "$package" >"$pin.tmp"
+        mv "$pin.tmp" "$pin"
     fi
+    # A kernel unpacked before its compression could be undone (zstd missing then): once more.
+    if [[ ! -f $CACHE_DIR/$package/vmlinux ]] &&
+        extract_vmlinux "$CACHE_DIR/$package/vmlinuz" "$CACHE_DIR/$package/vmlinux.tmp"; then
+        mv "$CACHE_DIR/$package/vmlinux.tmp" "$CACHE_DIR/$package/vmlinux"
+    fi
+    rm -f "$CACHE_DIR/$package/vmlinux.tmp"
     flock -u 9
     exec 9>&-
     kernel_dir=$CACHE_DIR/$package
