@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
@@ -12,41 +13,41 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include "timeouts.h"
+
 namespace qb::test {
 
-Child::Child(const QString& program, const QStringList& arguments) {
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(program, arguments);
-    if (!process_.waitForStarted(5000)) {
-        throw std::runtime_error("cannot start " + program.toStdString());
+namespace {
+
+std::vector<std::string> commandLine(const QString& program, const QStringList& arguments) {
+    std::vector<std::string> argv{program.toStdString()};
+    for (const QString& argument : arguments) {
+        argv.push_back(argument.toStdString());
     }
+    return argv;
 }
 
-Child::~Child() {
-    if (process_.state() != QProcess::NotRunning) {
-        process_.terminate();
-        if (!process_.waitForFinished(2000)) {
-            process_.kill();
-            process_.waitForFinished(2000);
-        }
-    }
-}
+} // namespace
 
-bool Child::running() const {
-    return process_.state() == QProcess::Running;
+Child::Child(const QString& program, const QStringList& arguments)
+    : process_(commandLine(program, arguments)) {}
+
+bool Child::running() {
+    return process_.running();
 }
 
 QString Child::nextLine(std::chrono::milliseconds wait) {
-    QDeadlineTimer deadline(wait);
-    while (!process_.canReadLine()) {
-        if (deadline.hasExpired() || !process_.waitForReadyRead(static_cast<int>(
-                                         std::max<qint64>(1, deadline.remainingTime())))) {
-            if (!process_.canReadLine()) {
-                return {};
-            }
-        }
+    const auto line = process_.nextLine(scaled(wait));
+    return line ? QString::fromStdString(*line).trimmed() : QString();
+}
+
+std::string Child::describe() {
+    process_.drain(std::chrono::milliseconds(0));
+    std::string text = process_.program() + " " + process_.howItEnded();
+    if (!process_.output().empty()) {
+        text += "; its output:\n" + process_.output();
     }
-    return QString::fromUtf8(process_.readLine()).trimmed();
+    return text;
 }
 
 std::unique_ptr<Child> startPrivateSessionBus() {
@@ -56,7 +57,7 @@ std::unique_ptr<Child> startPrivateSessionBus() {
                                             QStringLiteral("--print-address=1")});
     const QString address = bus->nextLine();
     if (address.isEmpty()) {
-        throw std::runtime_error("dbus-daemon printed no address");
+        throw std::runtime_error("dbus-daemon printed no address: " + bus->describe());
     }
     qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
     return bus;
@@ -65,7 +66,8 @@ std::unique_ptr<Child> startPrivateSessionBus() {
 std::unique_ptr<Child> startFakeDesktop(const QStringList& arguments) {
     auto service = std::make_unique<Child>(QStringLiteral(QB_FAKE_DESKTOP), arguments);
     if (service->nextLine() != QStringLiteral("ready")) {
-        throw std::runtime_error("the fake desktop service did not come up");
+        throw std::runtime_error("the fake desktop service did not come up: " +
+                                 service->describe());
     }
     return service;
 }
@@ -108,7 +110,7 @@ bool windowManagerManages(const QString& display) {
                               XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
             xcb_map_window(c, probe);
             xcb_flush(c);
-            QDeadlineTimer deadline(200);
+            QDeadlineTimer deadline(scaled(std::chrono::milliseconds(200)).count());
             while (!managed && !deadline.hasExpired()) {
                 xcb_ewmh_get_windows_reply_t clients{};
                 if (xcb_ewmh_get_client_list_reply(&ewmh, xcb_ewmh_get_client_list(&ewmh, 0),
@@ -132,32 +134,67 @@ bool windowManagerManages(const QString& display) {
 
 } // namespace
 
-std::unique_ptr<X11Desktop> startX11Desktop() {
-    auto desktop = std::make_unique<X11Desktop>();
-    // -displayfd: the server picks a free display and prints its number once it listens.
-    // -noreset: it would reset whenever its last client leaves (each readiness probe below),
-    // refusing connections meanwhile, openbox's among them.
-    desktop->server = std::make_unique<Child>(
+namespace {
+
+// Xvfb on a display it picks itself; -displayfd prints its number once it listens. -noreset:
+// it would reset whenever its last client leaves (each readiness probe), refusing connections
+// meanwhile, openbox's among them.
+std::unique_ptr<Child> startXServer(QString& display, std::string& failure) {
+    auto server = std::make_unique<Child>(
         QStringLiteral("Xvfb"),
         QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
-                    QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
-                    QStringLiteral("0"), QStringLiteral("640x480x24")});
-    const QString number = desktop->server->nextLine(std::chrono::milliseconds(10000));
+                    QStringLiteral("-nolisten"),
+                    QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                    QStringLiteral("640x480x24")});
+    const QString number = server->nextLine(std::chrono::milliseconds(10000));
     if (number.isEmpty()) {
-        throw std::runtime_error("Xvfb printed no display number");
+        failure = "Xvfb printed no display number: " + server->describe();
+        return nullptr;
     }
-    desktop->display = QStringLiteral(":") + number;
-    qputenv("DISPLAY", desktop->display.toUtf8());
-    desktop->windowManager = std::make_unique<Child>(QStringLiteral("openbox"),
-                                                     QStringList{QStringLiteral("--sm-disable")});
-    QDeadlineTimer deadline(10000);
-    while (!windowManagerReady(desktop->display) || !windowManagerManages(desktop->display)) {
-        if (deadline.hasExpired()) {
-            throw std::runtime_error("openbox did not take over the display");
+    display = QStringLiteral(":") + number;
+    return server;
+}
+
+// openbox, once it manages new windows on `display`; nothing when it does not in time.
+std::unique_ptr<Child> startWindowManager(const QString& display, std::string& failure) {
+    auto windowManager = std::make_unique<Child>(QStringLiteral("openbox"),
+                                                 QStringList{QStringLiteral("--sm-disable")});
+    QDeadlineTimer deadline(scaled(std::chrono::milliseconds(10000)).count());
+    while (!windowManagerReady(display) || !windowManagerManages(display)) {
+        if (!windowManager->running() || deadline.hasExpired()) {
+            failure = "openbox did not take over the display " + display.toStdString() +
+                      " within " +
+                      std::to_string(scaled(std::chrono::milliseconds(10000)).count()) +
+                      " ms: " + windowManager->describe();
+            return nullptr;
         }
         QThread::msleep(20);
     }
-    return desktop;
+    return windowManager;
+}
+
+} // namespace
+
+std::unique_ptr<X11Desktop> startX11Desktop() {
+    // A server or window manager that fails to come up on a loaded machine gets a second and a
+    // third chance; the reasons of every attempt go into the error.
+    constexpr int kAttempts = 3;
+    std::string failures;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+        auto desktop = std::make_unique<X11Desktop>();
+        std::string failure;
+        desktop->server = startXServer(desktop->display, failure);
+        if (desktop->server) {
+            qputenv("DISPLAY", desktop->display.toUtf8());
+            desktop->windowManager = startWindowManager(desktop->display, failure);
+            if (desktop->windowManager) {
+                return desktop;
+            }
+        }
+        failures += "\nattempt " + std::to_string(attempt) + ": " + failure;
+    }
+    throw std::runtime_error("no X desktop for the tests after " + std::to_string(kAttempts) +
+                             " attempts:" + failures);
 }
 
 } // namespace qb::test

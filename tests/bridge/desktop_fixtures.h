@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Child processes for the desktop tests: a private session bus, a fake desktop service, an
-// X server with a real window manager. Each waits for its child with a deadline.
+// X server with a real window manager. Each waits for its child with a deadline stretched to
+// the machine (tests/support/timeouts.h), says why when it gives up, and never outlives the
+// test (tests/support/child_process.h).
 #pragma once
 
 #include <chrono>
 #include <memory>
 
-#include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include "child_process.h"
 
 namespace qb::test {
 
@@ -16,15 +19,15 @@ namespace qb::test {
 class Child {
 public:
     Child(const QString& program, const QStringList& arguments);
-    ~Child();
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    [[nodiscard]] bool running() const;
-    // The next line of its output, or an empty text at the deadline.
+    [[nodiscard]] bool running();
+    // The next line of its output, or an empty text when none came within `wait` (stretched
+    // by timeoutScale()).
     QString nextLine(std::chrono::milliseconds wait = std::chrono::milliseconds(5000));
+    // What it wrote and how it ended, for an error message.
+    [[nodiscard]] std::string describe();
 
 private:
-    QProcess process_;
+    ChildProcess process_;
 };
 
 // dbus-daemon with the session configuration; exports DBUS_SESSION_BUS_ADDRESS. Must start

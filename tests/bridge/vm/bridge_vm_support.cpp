@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "skip_report.h"
+
 namespace qb::vmtest::bridge {
 
 namespace {
@@ -213,40 +215,18 @@ void MainThreadStall::release() {
     state_->changed.notify_all();
 }
 
-namespace {
-
-// A run in which something was skipped and nothing failed exits 77, the VM runner's and
-// ctest's "skipped", as Quillbrook::vmtest_main does.
-class SkipCollector : public testing::EmptyTestEventListener {
-public:
-    void OnTestPartResult(const testing::TestPartResult& result) override {
-        if (result.skipped()) {
-            skips.push_back(result.message());
-        }
-    }
-    std::vector<std::string> skips;
-};
-
-} // namespace
-
 int runTestsBesideEventLoop(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (!insideVm() && !GTEST_FLAG_GET(list_tests)) {
         std::printf("SKIPPED: this test runs inside the test VM only (ctest -L vm)\n");
-        return 77;
+        return qb::test::kSkipped;
     }
-    auto* collector = new SkipCollector; // owned by the listener list
-    testing::UnitTest::GetInstance()->listeners().Append(collector);
+    // A run in which something was skipped and nothing failed exits 77 (tests/support).
+    const qb::test::SkipCollector& collector = qb::test::collectSkips();
     QCoreApplication app(argc, argv);
     int result = 1;
     std::thread tests([&] {
-        result = RUN_ALL_TESTS();
-        if (result == 0 && !collector->skips.empty()) {
-            for (const auto& skip : collector->skips) {
-                std::printf("SKIPPED: %s\n", skip.c_str());
-            }
-            result = 77;
-        }
+        result = qb::test::exitStatus(RUN_ALL_TESTS(), collector);
         QMetaObject::invokeMethod(
             &app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     });

@@ -36,11 +36,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "child_process.h"
 #include "vmtest/evdev_reader.h"
 #include "vmtest/uhid_mouse.h"
 #include "vmtest/vm_gtest.h"
-
-extern char** environ;
 
 namespace {
 
@@ -54,7 +53,6 @@ constexpr unsigned kInputMajor = 13;
 constexpr auto kProgramStartWait = 60s;
 constexpr auto kObserveWindow = 1500ms;
 constexpr auto kSampleEvery = 20ms;
-constexpr auto kExitWait = 10s;
 
 [[noreturn]] void throwErrno(const std::string& what) {
     throw std::system_error(errno, std::generic_category(), what);
@@ -350,151 +348,8 @@ std::string joined(const std::vector<std::string>& lines) {
     return text;
 }
 
-// A child process with its stdout and stderr in a pipe; killed at the end (SIGTERM, then
-// SIGKILL after a deadline) when it is still running.
-class Child {
-public:
-    // argv[0] is the program; env entries replace or add to the inherited environment.
-    Child(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-        std::vector<std::string> environment;
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string entry(*e);
-            const std::string key = entry.substr(0, entry.find('='));
-            const bool replaced = std::any_of(env.begin(), env.end(), [&](const std::string& kv) {
-                return kv.substr(0, kv.find('=')) == key;
-            });
-            if (!replaced) {
-                environment.push_back(entry);
-            }
-        }
-        environment.insert(environment.end(), env.begin(), env.end());
-        std::vector<char*> args;
-        for (const auto& a : argv) {
-            args.push_back(const_cast<char*>(a.c_str()));
-        }
-        args.push_back(nullptr);
-        std::vector<char*> envp;
-        for (const auto& e : environment) {
-            envp.push_back(const_cast<char*>(e.c_str()));
-        }
-        envp.push_back(nullptr);
-
-        int out[2];
-        int exec[2]; // closed by a successful execve; carries its errno when it fails
-        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(exec, O_CLOEXEC) != 0) {
-            throwErrno("pipe2");
-        }
-        pid_ = ::fork();
-        if (pid_ < 0) {
-            throwErrno("fork");
-        }
-        if (pid_ == 0) {
-            ::dup2(out[1], STDOUT_FILENO);
-            ::dup2(out[1], STDERR_FILENO);
-            ::dup2(exec[1], 3); // without O_CLOEXEC: set again below
-            // Nothing of the test's reaches the program: what it holds, it opened itself.
-            ::close_range(4, ~0U, 0);
-            ::fcntl(3, F_SETFD, FD_CLOEXEC);
-            ::execve(args[0], args.data(), envp.data());
-            const int error = errno;
-            [[maybe_unused]] const ssize_t n = ::write(3, &error, sizeof(error));
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        ::close(exec[1]);
-        out_ = out[0];
-        ::fcntl(out_, F_SETFL, O_NONBLOCK);
-        // Until the execve is done the child still holds the test's descriptors (its devices
-        // among them): sampling starts only once the program itself runs.
-        pollfd p{exec[0], POLLIN, 0};
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kExitWait);
-        const int ready = ::poll(&p, 1, static_cast<int>(wait.count()));
-        int error = 0;
-        const ssize_t n = ready == 1 ? ::read(exec[0], &error, sizeof(error)) : -1;
-        ::close(exec[0]);
-        if (n != 0) {
-            stop();
-            ::close(out_);
-            out_ = -1;
-            throw std::runtime_error("could not start " + argv[0] + ": " +
-                                     (n > 0 ? std::strerror(error) : "no execve in time"));
-        }
-    }
-    ~Child() {
-        stop();
-        if (out_ >= 0) {
-            ::close(out_);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    [[nodiscard]] pid_t pid() const { return pid_; }
-    [[nodiscard]] const std::string& output() const { return output_; }
-
-    // Reads what the child wrote so far, waiting at most `wait` for something; keeps the pipe
-    // from filling up.
-    void drain(std::chrono::milliseconds wait) {
-        pollfd p{out_, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0) {
-            return;
-        }
-        std::array<char, 4096> chunk{};
-        ssize_t n = 0;
-        while ((n = ::read(out_, chunk.data(), chunk.size())) > 0) {
-            output_.append(chunk.data(), static_cast<std::size_t>(n));
-        }
-    }
-
-    // Whether the child is still running; records its status once it ended.
-    bool running() {
-        if (status_) {
-            return false;
-        }
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            status_ = status;
-            return false;
-        }
-        return true;
-    }
-    [[nodiscard]] std::string howItEnded() const {
-        if (!status_) {
-            return "still running";
-        }
-        if (WIFEXITED(*status_)) {
-            return "exited with status " + std::to_string(WEXITSTATUS(*status_));
-        }
-        return "killed by signal " + std::to_string(WTERMSIG(*status_));
-    }
-
-    // SIGTERM, then SIGKILL when it is still there at the deadline. True when SIGTERM sufficed.
-    bool stop() {
-        if (!running()) {
-            return true;
-        }
-        ::kill(pid_, SIGTERM);
-        const Deadline deadline = deadlineIn(kExitWait);
-        while (running() && Clock::now() < deadline) {
-            drain(20ms);
-        }
-        if (!running()) {
-            return true;
-        }
-        ::kill(pid_, SIGKILL);
-        int status = 0;
-        if (::waitpid(pid_, &status, 0) == pid_) {
-            status_ = status;
-        }
-        return false;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    std::string output_;
-    std::optional<int> status_;
-};
+// The program and the holder, each a child whose output the test reads (tests/support).
+using Child = qb::test::ChildProcess;
 
 // The devices every case shares: the bystanders first, then the Magic Mouse.
 struct Scene {

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A child process for tests: a server, a window manager, a helper or the program itself, with
+// its stdout and stderr in one pipe the test reads. It never outlives the test: the destructor
+// stops it (SIGTERM, then SIGKILL at a deadline), and it gets SIGTERM when the thread that
+// started it ends, so a test that aborts leaves nothing running that holds ctest's output open.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace qb::test {
+
+class ChildProcess {
+public:
+    // argv[0] is the program, looked up in PATH when it has no slash. `env` entries
+    // (VAR=VALUE) replace or add to the inherited environment. The child holds no descriptor
+    // of the test's but its stdin (/dev/null) and the output pipe. Throws std::runtime_error,
+    // with the reason, when the program cannot be started.
+    explicit ChildProcess(const std::vector<std::string>& argv,
+                          const std::vector<std::string>& env = {});
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    [[nodiscard]] pid_t pid() const { return pid_; }
+    [[nodiscard]] const std::string& program() const { return program_; }
+
+    // Everything it wrote so far (as far as drain() or nextLine() read it).
+    [[nodiscard]] const std::string& output() const { return output_; }
+    // Reads what it wrote, waiting at most `wait` for something; keeps the pipe from filling up.
+    void drain(std::chrono::milliseconds wait);
+    // The next line it writes after the last one returned, without its newline; nothing when
+    // no whole line came within `wait` or the child ended first.
+    std::optional<std::string> nextLine(std::chrono::milliseconds wait);
+
+    // Whether it still runs; records how it ended once it did.
+    bool running();
+    // "still running", "exited with status N" or "killed by signal N".
+    [[nodiscard]] std::string howItEnded() const;
+    // SIGTERM, then SIGKILL when it is still there after `wait`. True when SIGTERM sufficed.
+    bool stop(std::chrono::milliseconds wait = std::chrono::seconds(10));
+
+private:
+    std::string program_;
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string output_;
+    std::size_t lineStart_ = 0; // where the next line for nextLine() begins in output_
+    std::optional<int> status_;
+};
+
+} // namespace qb::test
