@@ -22,6 +22,13 @@
 # Benchmarks (label benchmark) run on the default kernel only.
 include_guard(GLOBAL)
 
+set(QB_VM_CTEST_TIMEOUT_SCALE 4)
+if(DEFINED ENV{QB_TIMEOUT_SCALE} AND "$ENV{QB_TIMEOUT_SCALE}" MATCHES "^[0-9]+$")
+    if($ENV{QB_TIMEOUT_SCALE} GREATER 4)
+        set(QB_VM_CTEST_TIMEOUT_SCALE $ENV{QB_TIMEOUT_SCALE})
+    endif()
+endif()
+
 set(QB_VM_KERNELS "default;6.12" CACHE STRING
     "Kernels the VM tests run on: default (what linux-image-amd64 names) and kernel series")
 
@@ -139,7 +146,9 @@ function(qb_add_vm_test)
 
         _qb_vm_add_prepare_test(${kernel})
         add_test(NAME ${test_name} COMMAND ${wrapper})
-        math(EXPR ctest_timeout "${VM_TIMEOUT} + 30")
+        # The runner stops the VM itself at its timeout, stretched up to 4 times on a small
+        # machine (or by QB_TIMEOUT_SCALE); ctest's timeout is only the backstop beyond that.
+        math(EXPR ctest_timeout "${VM_TIMEOUT} * ${QB_VM_CTEST_TIMEOUT_SCALE} + 30")
         set(labels vm ${kernel_label} ${VM_LABELS})
         set_tests_properties(${test_name} PROPERTIES
             LABELS "${labels}"

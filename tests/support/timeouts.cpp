@@ -55,9 +55,8 @@ double timeoutScale() {
 }
 
 std::chrono::milliseconds scaled(std::chrono::milliseconds wait) {
-    return std::chrono::milliseconds(
-        static_cast<std::chrono::milliseconds::rep>(std::ceil(static_cast<double>(wait.count()) *
-                                                              timeoutScale())));
+    return std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(
+        std::ceil(static_cast<double>(wait.count()) * timeoutScale())));
 }
 
 } // namespace qb::test

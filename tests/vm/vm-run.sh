@@ -41,7 +41,8 @@ usage: vm-run.sh [options] -- COMMAND [ARGS...]
 
   --name NAME        name of the run: logs are <log-dir>/NAME.console.log and NAME.output.log
   --log-dir DIR      where logs and the VM image go (default: the current directory)
-  --timeout S        kill the VM after S seconds of wall time (default 120, QB_VM_TIMEOUT)
+  --timeout S        kill the VM after S seconds of wall time (default 120, QB_VM_TIMEOUT),
+                     stretched on machines with fewer than 4 cores or by QB_TIMEOUT_SCALE
   --memory MB        guest memory (default 1024, QB_VM_MEMORY)
   --file PATH[=DEST] put a file or directory into the VM at DEST (default: the same path);
                      an ELF file brings its shared libraries along
@@ -88,6 +89,18 @@ if ((!prepare_only && ${#command_line[@]} == 0)); then
     die "no command given"
 fi
 [[ $timeout_s =~ ^[0-9]+$ ]] || die "--timeout wants whole seconds, not '$timeout_s'"
+# The timeout is what the run may take on a machine with four or more cores to spare; with
+# fewer (or QB_TIMEOUT_SCALE set) it is stretched, as the tests' own waits are
+# (tests/support/timeouts.h): 2 for two or three cores, 4 for one.
+timeout_scale=${QB_TIMEOUT_SCALE:-}
+if [[ -z $timeout_scale ]]; then
+    cores=$(nproc 2>/dev/null || echo 1)
+    timeout_scale=4
+    ((cores >= 2)) && timeout_scale=2
+    ((cores >= 4)) && timeout_scale=1
+fi
+[[ $timeout_scale =~ ^[0-9]+([.][0-9]+)?$ ]] || die "QB_TIMEOUT_SCALE wants a number, not '$timeout_scale'"
+timeout_s=$(awk -v t="$timeout_s" -v s="$timeout_scale" 'BEGIN { v = t * s; printf "%d", (v == int(v)) ? v : int(v) + 1 }')
 [[ $kernel_series == default || $kernel_series =~ ^[0-9]+\.[0-9]+$ ]] ||
     die "--kernel wants a series such as 6.12, or default, not '$kernel_series'"
 

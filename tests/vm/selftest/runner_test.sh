@@ -63,7 +63,7 @@ run missing --module qb_no_such_module -- /bin/true
 check "a module the kernel lacks skips the test before boot" test "$status" = 77
 check "naming the module" grep -q 'no module qb_no_such_module' "$out"
 
-run hang --timeout 6 -- /bin/sh -c 'echo started; sleep 600'
+QB_TIMEOUT_SCALE=1 run hang --timeout 6 -- /bin/sh -c 'echo started; sleep 600'
 check "a hung test is killed at the timeout and fails" test "$status" = 124
 
 echo "$passed passed, $failed failed"
