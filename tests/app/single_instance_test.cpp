@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One copy per user: a second start hands over to the first, which shows its window; what
 // else arrives on the socket is ignored.
+#include <chrono>
 #include <cstring>
 
 #include <sys/socket.h>
@@ -19,6 +20,7 @@
 #include "controller_fixture.h"
 #include "qt_test_main.h"
 #include "single_instance.h"
+#include "timeouts.h"
 
 using qb::test::ControllerFixture;
 
@@ -102,6 +104,8 @@ void SingleInstanceTest::socketLeftByACrashIsReplaced() {
 }
 
 void SingleInstanceTest::secondProcessEndsAtOnce() {
+    // The program starting, handing over or ending: 10 s here, more on a small machine.
+    const int kProgramWait = static_cast<int>(qb::test::scaled(std::chrono::seconds(10)).count());
     QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -117,19 +121,19 @@ void SingleInstanceTest::secondProcessEndsAtOnce() {
     QVERIFY(first.waitForStarted());
     const QString socket =
         home.filePath(QStringLiteral("runtime/quillbrook-%1.socket").arg(getuid()));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), kProgramWait);
 
     QProcess second;
     second.setProcessEnvironment(environment);
     second.start(QStringLiteral(QB_PROGRAM));
-    QVERIFY(second.waitForFinished(10000));
+    QVERIFY(second.waitForFinished(kProgramWait));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(first.state(), QProcess::Running);
 
     // SIGTERM ends the first copy the orderly way.
     first.terminate();
-    QVERIFY(first.waitForFinished(10000));
+    QVERIFY(first.waitForFinished(kProgramWait));
     QCOMPARE(first.exitStatus(), QProcess::NormalExit);
     QCOMPARE(first.exitCode(), 0);
 }

@@ -162,8 +162,9 @@ run)
     config=$(mktemp -d)
     trap 'rm -rf "$config"' EXIT
     # A clean environment: nothing from the build tree can help the program find its data.
+    # Each check ends within 120 s even on a slow machine (timeout's status 124 then fails it).
     run() {
-        env -i PATH=/usr/bin:/bin HOME="$config" XDG_CONFIG_HOME="$config" \
+        timeout -k 5 120 env -i PATH=/usr/bin:/bin HOME="$config" XDG_CONFIG_HOME="$config" \
             QT_QPA_PLATFORM=offscreen "$@"
     }
     run LANGUAGE=en "$program" --self-test >"$config/self-test.out" 2>"$config/self-test.err" ||
