@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <future>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,7 +32,7 @@ std::vector<std::string> commandLine(const QString& program, const QStringList& 
 } // namespace
 
 Child::Child(const QString& program, const QStringList& arguments)
-    : process_(commandLine(program, arguments)) {}
+    : process_(commandLine(program, arguments), {}, ChildProcess::Stderr::apart) {}
 
 bool Child::running() {
     return process_.running();
@@ -47,7 +49,14 @@ std::string Child::describe() {
     if (!process_.output().empty()) {
         text += "; its output:\n" + process_.output();
     }
+    if (!process_.errors().empty()) {
+        text += "; its errors:\n" + process_.errors();
+    }
     return text;
+}
+
+void Child::stop() {
+    process_.stop(std::chrono::milliseconds(2000));
 }
 
 std::unique_ptr<Child> startPrivateSessionBus() {
@@ -146,25 +155,65 @@ std::unique_ptr<Child> startXServer(QString& display, std::string& failure) {
                     QStringLiteral("-nolisten"),
                     QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
                     QStringLiteral("640x480x24")});
-    const QString number = server->nextLine(std::chrono::milliseconds(10000));
-    if (number.isEmpty()) {
-        failure = "Xvfb printed no display number: " + server->describe();
-        return nullptr;
+    QDeadlineTimer deadline(scaled(std::chrono::milliseconds(10000)).count());
+    while (!deadline.hasExpired()) {
+        const QString line = server->nextLine(std::chrono::milliseconds(100));
+        bool isNumber = false;
+        line.toUInt(&isNumber);
+        if (isNumber) {
+            display = QStringLiteral(":") + line;
+            return server;
+        }
+        if (line.isEmpty() && !server->running()) {
+            break;
+        }
     }
-    display = QStringLiteral(":") + number;
-    return server;
+    failure = "Xvfb printed no display number: " + server->describe();
+    return nullptr;
+}
+
+// Whether a window manager runs the display, asked on a thread of its own: xcb_connect has no
+// deadline, and a server that accepted the connection but never answers (seen once on a
+// loaded machine) would block it for good. Then the server is stopped, which ends the probe's
+// connection, and nothing is the answer.
+std::optional<bool> windowManagerRuns(Child& server, const QString& display) {
+    auto answer = std::async(std::launch::async, [display] {
+        return windowManagerReady(display) && windowManagerManages(display);
+    });
+    if (answer.wait_for(scaled(std::chrono::milliseconds(5000))) == std::future_status::ready) {
+        return answer.get();
+    }
+    server.stop();
+    answer.wait();
+    return std::nullopt;
 }
 
 // openbox, once it manages new windows on `display`; nothing when it does not in time.
-std::unique_ptr<Child> startWindowManager(const QString& display, std::string& failure) {
+std::unique_ptr<Child> startWindowManager(Child& server, const QString& display,
+                                          std::string& failure) {
     auto windowManager = std::make_unique<Child>(QStringLiteral("openbox"),
                                                  QStringList{QStringLiteral("--sm-disable")});
-    QDeadlineTimer deadline(scaled(std::chrono::milliseconds(10000)).count());
-    while (!windowManagerReady(display) || !windowManagerManages(display)) {
-        if (!windowManager->running() || deadline.hasExpired()) {
+    const auto wait = scaled(std::chrono::milliseconds(10000));
+    QDeadlineTimer deadline(wait.count());
+    for (;;) {
+        const std::optional<bool> runs = windowManagerRuns(server, display);
+        if (!runs) {
+            failure = "the X server on " + display.toStdString() + " did not answer within " +
+                      std::to_string(scaled(std::chrono::milliseconds(5000)).count()) +
+                      " ms: " + server.describe();
+            return nullptr;
+        }
+        if (*runs) {
+            break;
+        }
+        if (!windowManager->running()) {
+            failure = "openbox ended before it took over the display " + display.toStdString() +
+                      ": " + windowManager->describe();
+            return nullptr;
+        }
+        if (deadline.hasExpired()) {
             failure = "openbox did not take over the display " + display.toStdString() +
-                      " within " +
-                      std::to_string(scaled(std::chrono::milliseconds(10000)).count()) +
+                      " within " + std::to_string(wait.count()) +
                       " ms: " + windowManager->describe();
             return nullptr;
         }
@@ -186,7 +235,8 @@ std::unique_ptr<X11Desktop> startX11Desktop() {
         desktop->server = startXServer(desktop->display, failure);
         if (desktop->server) {
             qputenv("DISPLAY", desktop->display.toUtf8());
-            desktop->windowManager = startWindowManager(desktop->display, failure);
+            desktop->windowManager =
+                startWindowManager(*desktop->server, desktop->display, failure);
             if (desktop->windowManager) {
                 return desktop;
             }

@@ -25,6 +25,8 @@ public:
     QString nextLine(std::chrono::milliseconds wait = std::chrono::milliseconds(5000));
     // What it wrote and how it ended, for an error message.
     [[nodiscard]] std::string describe();
+    // Stops it now (SIGTERM, then SIGKILL).
+    void stop();
 
 private:
     ChildProcess process_;

@@ -11,8 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "actions.h"
+#include "child_process.h"
 #include "e2e_main.h"
 #include "program.h"
 #include "scenario.h"
@@ -295,28 +294,17 @@ TEST(Lifecycle, UnplugReplugReconnectThenFramesFlowAndTapWorksAgain) {
     EXPECT_TRUE(out.clone.empty()) << join(out.clone);
 }
 
-// Reads lines from fd until one starts with `prefix`, or the deadline passes.
-std::optional<std::string> readLine(int fd, const std::string& prefix, vmtest::Deadline deadline) {
-    std::string buffer;
+// Reads the child's lines until one starts with `prefix`, or the deadline passes.
+std::optional<std::string> readLine(test::ChildProcess& child, const std::string& prefix,
+                                    vmtest::Deadline deadline) {
     while (vmtest::Clock::now() < deadline) {
-        pollfd p{fd, POLLIN, 0};
         const auto left = std::chrono::duration_cast<milliseconds>(deadline - vmtest::Clock::now());
-        if (::poll(&p, 1, static_cast<int>(std::max<long>(1, left.count()))) <= 0) {
-            continue;
+        const auto line = child.nextLine(left);
+        if (line && line->starts_with(prefix)) {
+            return line;
         }
-        char chunk[256];
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n <= 0) {
+        if (!line && !child.running()) {
             return std::nullopt;
-        }
-        buffer.append(chunk, static_cast<std::size_t>(n));
-        std::size_t eol = 0;
-        while ((eol = buffer.find('\n')) != std::string::npos) {
-            std::string line = buffer.substr(0, eol);
-            buffer.erase(0, eol + 1);
-            if (line.starts_with(prefix)) {
-                return line;
-            }
         }
     }
     return std::nullopt;
@@ -331,29 +319,22 @@ TEST(Lifecycle, KillNineWhileGrabbingGivesTheMouseBack) {
     }
     vmtest::EvdevReader other(gStage->mouseNode());
 
-    int out[2];
-    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::dup2(out[1], STDOUT_FILENO);
-        ::execl(QB_E2E_HOLDER, QB_E2E_HOLDER, static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    const auto ready = readLine(out[0], "ready", vmtest::deadlineIn(std::chrono::seconds(20)));
-    ASSERT_TRUE(ready.has_value()) << "the program did not switch its gestures on";
+    // Stopped when the case ends early, so it never keeps the grab from the cases after it.
+    test::ChildProcess holder({QB_E2E_HOLDER});
+    const auto ready = readLine(holder, "ready", vmtest::deadlineIn(std::chrono::seconds(20)));
+    ASSERT_TRUE(ready.has_value()) << "the program did not switch its gestures on ("
+                                   << holder.howItEnded() << "); its output:\n"
+                                   << holder.output();
 
     // While it holds the grab, no other reader gets the mouse's events.
     EXPECT_EQ(other.grab(), -EBUSY);
     gStage->mouse()->sendMotion(4, 2);
     EXPECT_FALSE(other.nextFrame(vmtest::deadlineIn(vmtest::kQuietWait)).has_value());
 
-    ASSERT_EQ(::kill(child, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    ::close(out[0]);
+    holder.signal(SIGKILL);
+    const auto status = holder.waitForExit(std::chrono::seconds(10));
+    ASSERT_TRUE(status.has_value()) << "the program outlived SIGKILL";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL);
 
     // The kernel dropped the grab with the process: the events reach other readers again.
     gStage->mouse()->sendMotion(4, 2);

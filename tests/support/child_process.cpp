@@ -52,7 +52,7 @@ int waitMs(Clock::time_point deadline) {
 } // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
-                           const std::vector<std::string>& env) {
+                           const std::vector<std::string>& env, Stderr stderrTo) {
     if (argv.empty()) {
         throw std::invalid_argument("ChildProcess: no program");
     }
@@ -69,19 +69,29 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
     }
     envp.push_back(nullptr);
 
-    int out[2];
-    int exec[2]; // closed by a successful exec; carries its errno when it fails
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-        throwErrno("pipe2");
-    }
-    if (::pipe2(exec, O_CLOEXEC) != 0) {
-        ::close(out[0]);
-        ::close(out[1]);
+    int out[2] = {-1, -1};
+    int err[2] = {-1, -1};
+    int exec[2] = {-1, -1}; // closed by a successful exec; carries its errno when it fails
+    const auto closeAll = [&] {
+        for (const int fd : {out[0], out[1], err[0], err[1], exec[0], exec[1]}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    };
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(exec, O_CLOEXEC) != 0 ||
+        (stderrTo == Stderr::apart && ::pipe2(err, O_CLOEXEC) != 0)) {
+        const int error = errno;
+        closeAll();
+        errno = error;
         throwErrno("pipe2");
     }
     const pid_t parent = ::getpid();
     pid_ = ::fork();
     if (pid_ < 0) {
+        const int error = errno;
+        closeAll();
+        errno = error;
         throwErrno("fork");
     }
     if (pid_ == 0) {
@@ -95,7 +105,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
             ::dup2(null, STDIN_FILENO);
         }
         ::dup2(out[1], STDOUT_FILENO);
-        ::dup2(out[1], STDERR_FILENO);
+        ::dup2(err[1] >= 0 ? err[1] : out[1], STDERR_FILENO);
         ::dup2(exec[1], 3); // without O_CLOEXEC: set again below
         // Nothing of the test's reaches the child: what it holds, it opened itself.
         ::close_range(4, ~0U, 0);
@@ -109,6 +119,11 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
     ::close(exec[1]);
     out_ = out[0];
     ::fcntl(out_, F_SETFL, O_NONBLOCK);
+    if (err[1] >= 0) {
+        ::close(err[1]);
+        err_ = err[0];
+        ::fcntl(err_, F_SETFL, O_NONBLOCK);
+    }
     // Until the exec is done the child still holds the test's descriptors: return only once
     // the program itself runs (or say why it does not).
     pollfd p{exec[0], POLLIN, 0};
@@ -118,8 +133,12 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
     ::close(exec[0]);
     if (n != 0) {
         stop(milliseconds(2000));
-        ::close(out_);
-        out_ = -1;
+        for (int* fd : {&out_, &err_}) {
+            if (*fd >= 0) {
+                ::close(*fd);
+                *fd = -1;
+            }
+        }
         throw std::runtime_error("cannot start " + program_ + ": " +
                                  (n > 0 ? std::strerror(error) : "no exec within 10 s"));
     }
@@ -127,29 +146,32 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
 
 ChildProcess::~ChildProcess() {
     stop();
-    if (out_ >= 0) {
-        ::close(out_);
+    for (const int fd : {out_, err_}) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
     }
 }
 
 void ChildProcess::drain(milliseconds wait) {
     const auto deadline = Clock::now() + wait;
-    if (out_ < 0) {
-        std::this_thread::sleep_for(wait);
-        return;
-    }
-    pollfd p{out_, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0) {
+    std::array<pollfd, 2> fds{pollfd{out_, POLLIN, 0}, pollfd{err_, POLLIN, 0}};
+    const nfds_t count = err_ >= 0 ? 2 : 1;
+    if (out_ < 0 || ::poll(fds.data(), count, static_cast<int>(wait.count())) <= 0) {
+        std::this_thread::sleep_until(deadline);
         return;
     }
     std::array<char, 4096> chunk{};
-    ssize_t n = 0;
     std::size_t got = 0;
-    while ((n = ::read(out_, chunk.data(), chunk.size())) > 0) {
-        output_.append(chunk.data(), static_cast<std::size_t>(n));
-        got += static_cast<std::size_t>(n);
+    for (nfds_t i = 0; i < count; ++i) {
+        std::string& into = i == 0 ? output_ : errors_;
+        ssize_t n = 0;
+        while ((n = ::read(fds[i].fd, chunk.data(), chunk.size())) > 0) {
+            into.append(chunk.data(), static_cast<std::size_t>(n));
+            got += static_cast<std::size_t>(n);
+        }
     }
-    if (got == 0) { // the pipe is closed: keep to the wait, so a polling caller does not spin
+    if (got == 0) { // the pipes are closed: keep to the wait, so a polling caller does not spin
         std::this_thread::sleep_until(deadline);
     }
 }
@@ -197,6 +219,20 @@ std::string ChildProcess::howItEnded() const {
         return "exited with status " + std::to_string(WEXITSTATUS(*status_));
     }
     return "killed by signal " + std::to_string(WTERMSIG(*status_));
+}
+
+void ChildProcess::signal(int signal) {
+    if (running()) {
+        ::kill(pid_, signal);
+    }
+}
+
+std::optional<int> ChildProcess::waitForExit(milliseconds wait) {
+    const auto deadline = Clock::now() + wait;
+    while (running() && Clock::now() < deadline) {
+        drain(milliseconds(20));
+    }
+    return status_;
 }
 
 bool ChildProcess::stop(milliseconds wait) {
