@@ -155,6 +155,9 @@ function(qb_add_vm_test)
             SKIP_RETURN_CODE 77
             TIMEOUT ${ctest_timeout}
             FIXTURES_REQUIRED ${fixture}
-            PROCESSORS 1)
+            PROCESSORS 1
+            # With no timing history yet (a fresh clone), ctest starts the costliest tests
+            # first; a VM test's declared timeout is a fair guess at its share.
+            COST ${VM_TIMEOUT})
     endforeach()
 endfunction()
