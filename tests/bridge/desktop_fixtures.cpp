@@ -152,9 +152,8 @@ std::unique_ptr<Child> startXServer(QString& display, std::string& failure) {
     auto server = std::make_unique<Child>(
         QStringLiteral("Xvfb"),
         QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
-                    QStringLiteral("-nolisten"),
-                    QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                    QStringLiteral("640x480x24")});
+                    QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
+                    QStringLiteral("0"), QStringLiteral("640x480x24")});
     QDeadlineTimer deadline(scaled(std::chrono::milliseconds(10000)).count());
     while (!deadline.hasExpired()) {
         const QString line = server->nextLine(std::chrono::milliseconds(100));
