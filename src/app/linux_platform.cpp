@@ -107,6 +107,8 @@ std::optional<ApplicationIdentity> LinuxPlatform::frontmostApplication() {
 }
 
 void LinuxPlatform::watchFrontmost(std::function<void()> changed) {
+    // X11 tells every client of focus changes; on Wayland only the compositor's reports do.
+    QBWatchFocusReports(changed);
     focusWatcher_ = std::make_unique<X11FocusWatcher>(std::move(changed));
 }
 

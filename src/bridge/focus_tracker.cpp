@@ -3,6 +3,7 @@
 
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -13,6 +14,7 @@
 #include <QDBusVirtualObject>
 #include <QDir>
 #include <QFile>
+#include <QMetaObject>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -53,6 +55,23 @@ std::optional<std::int32_t> pidArgument(const QDBusMessage& message) {
 // Receives the compositor's focus reports. Only the compositor's own connection may report:
 // any other program of the session could otherwise pose as the focused application and let
 // a gesture through that was meant for another window, or stop every gesture.
+// Told of every change of the reported pid, through the event loop: the report's handler
+// answers the compositor first.
+std::function<void()> focusReportWatcher;
+
+void reportFocusChange() {
+    if (focusReportWatcher && QCoreApplication::instance() != nullptr) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [] {
+                if (focusReportWatcher) {
+                    focusReportWatcher();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+}
+
 class FocusReceiver final : public QDBusVirtualObject {
 public:
     explicit FocusReceiver(Compositor compositor)
@@ -114,8 +133,9 @@ public:
             connection.send(message.createErrorReply(
                 QDBusError::AccessDenied, QStringLiteral("only the compositor reports focus")));
             return true;
-        } else {
+        } else if (pid_ != *pid) {
             pid_ = *pid;
+            reportFocusChange();
         }
         if (message.isReplyRequired()) {
             connection.send(message.createReply());
@@ -153,6 +173,7 @@ private:
             pid_ = pending_->pid;
         }
         pending_.reset();
+        reportFocusChange();
         if (compositor_ == Compositor::kwin && !owner_.isEmpty()) {
             loadKWinScript();
         }
@@ -260,6 +281,10 @@ void QBStartFocusTracking() {
     // The receiver is a QObject of the bus: it must go before the application does.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
                      QCoreApplication::instance(), [] { QBStopFocusTracking(); });
+}
+
+void QBWatchFocusReports(std::function<void()> changed) {
+    focusReportWatcher = std::move(changed);
 }
 
 void QBStopFocusTracking() {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace qb {
@@ -21,6 +22,9 @@ inline constexpr const char* focusInterface = "io.github.quillbrook.Focus";
 // and loads the KWin script (again whenever KWin restarts). Nothing elsewhere. Call once, when
 // the program knows it is the one copy that runs; safe to call again.
 void QBStartFocusTracking();
+// Calls `changed` on the main thread each time the compositor reports another focused window
+// (Wayland under Plasma or GNOME; never elsewhere). One watcher; a later call replaces it.
+void QBWatchFocusReports(std::function<void()> changed);
 // Unloads the KWin script; the object goes with the process.
 void QBStopFocusTracking();
 

@@ -13,6 +13,7 @@
 #include <QSocketNotifier>
 
 #include "desktop_entries.h"
+#include "focus_tracker.h"
 #include "x11_session.h"
 
 namespace qb {
@@ -127,7 +128,15 @@ std::vector<ApplicationIdentity> QBRunningApplications() {
 
 std::optional<ApplicationIdentity> QBFrontmostApplication() {
     if (detail::waylandSession()) {
-        return std::nullopt;
+        // The compositor reports the focused window's pid only (KWin's script, GNOME Shell's
+        // extension): the application is known by its executable, which also names its
+        // desktop entry where the two agree (firefox-esr, org.gnome.Nautilus aside).
+        const std::optional<std::int32_t> pid = QBFrontmostPID();
+        if (!pid || *pid <= 0) {
+            return std::nullopt;
+        }
+        const std::string executable = executableName(*pid);
+        return identityForWindow(pid, executable, std::string());
     }
     detail::X11Session* x11 = detail::x11Session();
     if (x11 == nullptr) {

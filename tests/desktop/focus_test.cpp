@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "focus_tracker.h"
+#include "frontmost_application.h"
 #include "keyboard_sources.h"
 #include "shell_session.h"
 
@@ -153,6 +154,8 @@ int showX11Window() {
 }
 
 TEST(Focus, TheFocusedWindowsPid) {
+    int reports = 0;
+    qb::QBWatchFocusReports([&reports] { ++reports; });
     qb::QBStartFocusTracking();
     ASSERT_TRUE(waitFor([] { return session->nameOwned(QLatin1String(qb::focusService)); }));
     if (shell == Shell::kwin) {
@@ -163,6 +166,13 @@ TEST(Focus, TheFocusedWindowsPid) {
         const auto terminalPid = static_cast<std::int32_t>(terminal.pid());
         EXPECT_TRUE(waitFor([&] { return frontmost() == terminalPid; }))
             << "frontmost " << frontmost() << ", terminal " << terminalPid;
+        // The application in front, as profiles bound to applications know it, and the watcher
+        // told of the change.
+        EXPECT_TRUE(waitFor([&] { return reports > 0; })) << "no focus report was passed on";
+        const auto identity = qb::QBFrontmostApplication();
+        ASSERT_TRUE(identity.has_value());
+        EXPECT_EQ(identity->pid, std::optional<std::int32_t>(terminalPid));
+        EXPECT_EQ(identity->executable, "weston-terminal");
         // When the focused window goes, the focus moves on: here to no window at all.
         terminal.stop();
         EXPECT_TRUE(waitFor([&] { return frontmost() == 0; })) << "frontmost " << frontmost();
