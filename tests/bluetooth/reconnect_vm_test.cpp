@@ -483,19 +483,17 @@ TEST_F(Reconnection, StoppedWithSigtstpTheDesktopKeepsTheMouse) {
         << "the stopped program still holds the grab";
 
     ASSERT_EQ(::kill(child, SIGCONT), 0);
-    // Continued, it grabs again.
+    // Continued, it grabs again: the mouse's motion then comes out of its clone. (Watched on
+    // the clone rather than by grabbing the mouse's node here, which would take the grab from
+    // the program at the moment it tries.)
+    vmtest::EvdevReader cloneReader(cloneNode);
     bool grabbedAgain = false;
     const auto deadline = vmtest::deadlineIn(5s);
     while (!grabbedAgain && Clock::now() < deadline) {
-        const int rc = other.grab();
-        if (rc == 0) {
-            other.ungrab();
-            std::this_thread::sleep_for(20ms);
-        } else {
-            grabbedAgain = rc == -EBUSY;
-        }
+        mouse_->sendMotion(7, 1);
+        grabbedAgain = seesMotion(cloneReader, 7, vmtest::deadlineIn(200ms));
     }
-    EXPECT_TRUE(grabbedAgain);
+    EXPECT_TRUE(grabbedAgain) << "the continued program did not grab the mouse again";
     ::kill(child, SIGKILL);
     ::waitpid(child, &status, 0);
     ::close(out[0]);

@@ -165,7 +165,10 @@ void switchOnClickAndTap(Program& program, MagicMouse& mouse) {
     }));
     mouse.sendButtons(true, false);
     mouse.sendButtons(false, false);
-    std::this_thread::sleep_for(100ms); // the tap must not follow the click too closely
+    // The tap must not follow the click too closely: a click voids a tap that begins within
+    // 80 ms of it, as the main thread stamps them, and a busy machine can bring the two
+    // stamps closer than they were sent.
+    std::this_thread::sleep_for(400ms);
     mouse.sendTouches(fingers(1, vmtest::touch_state::kStart));
     std::this_thread::sleep_for(120ms);
     mouse.sendTouches(fingers(1, vmtest::touch_state::kLifted));
