@@ -2,7 +2,6 @@
 #include "linux_platform.h"
 
 #include <algorithm>
-#include <cmath>
 #include <ctime>
 #include <memory>
 #include <set>
@@ -11,7 +10,6 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMetaObject>
-#include <QTimer>
 
 #include "desktop.h"
 #include "desktop_entries.h"
@@ -73,9 +71,9 @@ double LinuxPlatform::now() {
 }
 
 void LinuxPlatform::schedule(double delaySeconds, std::function<void()> job) {
-    // A coarse timer may fire up to 5 % late; the 80 ms tap delay is meant to be 80 ms.
-    const auto ms = static_cast<int>(std::lround(std::max(0.0, delaySeconds) * 1000.0));
-    QTimer::singleShot(ms, Qt::PreciseTimer, QCoreApplication::instance(), std::move(job));
+    // An absolute deadline from now: the 80 ms tap delay is meant to be 80 ms, not 80 ms plus
+    // the time to the next millisecond and the loop's rounding.
+    timer_.at(now() + std::max(0.0, delaySeconds), std::move(job));
 }
 
 std::optional<std::int32_t> LinuxPlatform::frontmostPID() {

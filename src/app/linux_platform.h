@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The real platform: the monotonic clock, Qt's precise timers and application state, and the
+// The real platform: the monotonic clock, delayed jobs on a timerfd and application state, and the
 // bridge's devices, permissions and desktop actions. It owns the bridge's two objects: the
 // sensor (with the grab and the mouse's clone) and the program's virtual input device, and
 // gives the sensor its one way to the main thread: Qt's queued call on the application.
@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "deadline_timer.h"
 #include "frontmost_application.h"
 #include "output.h"
 #include "platform.h"
@@ -54,6 +55,7 @@ public:
     [[nodiscard]] bool outputReady() const { return output_.ready(); }
 
 private:
+    DeadlineTimer timer_;
     VirtualInput output_;
     Sensor sensor_;
     std::unique_ptr<X11FocusWatcher> focusWatcher_;
