@@ -6,6 +6,27 @@
 
 namespace qb {
 
+namespace {
+
+// hypot(dx, dy) > movementRadius, decided on the squared distance where that is certain (its
+// rounding error is a few parts in 10^16) and by hypot itself only at the boundary, so the
+// verdict is hypot's to the last bit without its cost per finger and frame.
+bool beyondRadius(double dx, double dy) {
+    constexpr double radius = GestureState::movementRadius;
+    constexpr double squared = radius * radius;
+    constexpr double margin = 1e-9;
+    const double distanceSquared = dx * dx + dy * dy;
+    if (distanceSquared > squared * (1 + margin)) {
+        return true;
+    }
+    if (distanceSquared < squared * (1 - margin)) {
+        return false;
+    }
+    return std::hypot(dx, dy) > radius;
+}
+
+} // namespace
+
 std::optional<std::int64_t> GestureState::update(const std::vector<Finger>& fingers, double time) {
     count_ = static_cast<std::int64_t>(fingers.size());
 
@@ -38,20 +59,40 @@ std::optional<std::int64_t> GestureState::update(const std::vector<Finger>& fing
         invalid_ = true;
     }
     for (const Finger& finger : fingers) {
-        const auto origin = origins_.find(finger.id);
-        if (origin == origins_.end()) {
-            origins_.emplace(finger.id, std::pair{finger.x, finger.y});
+        const Origin* origin = findOrigin(finger.id);
+        if (origin == nullptr) {
+            addOrigin(finger);
             continue;
         }
         // Always against the first position, so slow drift adds up instead of hiding in
         // small frame-to-frame steps.
-        const double distance =
-            std::hypot(finger.x - origin->second.first, finger.y - origin->second.second);
-        if (distance > movementRadius) {
+        if (!moved_ && beyondRadius(finger.x - origin->x, finger.y - origin->y)) {
             moved_ = true;
         }
     }
     return std::nullopt;
+}
+
+const GestureState::Origin* GestureState::findOrigin(std::int64_t id) const {
+    for (std::size_t i = 0; i < originCount_; ++i) {
+        if (origins_[i].id == id) {
+            return &origins_[i];
+        }
+    }
+    for (const Origin& origin : moreOrigins_) {
+        if (origin.id == id) {
+            return &origin;
+        }
+    }
+    return nullptr;
+}
+
+void GestureState::addOrigin(const Finger& finger) {
+    if (originCount_ < origins_.size()) {
+        origins_[originCount_++] = Origin{finger.id, finger.x, finger.y};
+    } else {
+        moreOrigins_.push_back(Origin{finger.id, finger.x, finger.y});
+    }
 }
 
 bool GestureDispatchContext::isCurrent(std::int64_t presentGeneration, const Uuid& presentProfile,

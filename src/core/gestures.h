@@ -3,10 +3,10 @@
 // action runs. Plain values: nothing here reads a clock, a device or global state.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "uuid.h"
@@ -47,10 +47,9 @@ public:
     [[nodiscard]] std::optional<double> began() const { return began_; }
     // Most contacts seen in one frame of the current sequence.
     [[nodiscard]] std::int64_t peak() const { return peak_; }
-    // Each contact's position in the first frame it appeared in during the current sequence.
-    [[nodiscard]] const std::map<std::int64_t, std::pair<double, double>>& origins() const {
-        return origins_;
-    }
+    // How many contacts the current sequence has seen, each with its position in the first
+    // frame it appeared in.
+    [[nodiscard]] std::size_t originCount() const { return originCount_ + moreOrigins_.size(); }
     [[nodiscard]] bool moved() const { return moved_; }
     [[nodiscard]] bool clicked() const { return clicked_; }
     // Some frame of the current sequence held more than four contacts.
@@ -60,7 +59,20 @@ private:
     std::int64_t count_ = 0;
     std::optional<double> began_;
     std::int64_t peak_ = 0;
-    std::map<std::int64_t, std::pair<double, double>> origins_;
+    // Looked up per finger and frame: a fixed array for the usual few contacts, searched in
+    // order, and a vector only for a sequence that sees more distinct contacts than that.
+    struct Origin {
+        std::int64_t id = 0;
+        double x = 0;
+        double y = 0;
+    };
+    static constexpr std::size_t fixedOrigins = 16;
+    [[nodiscard]] const Origin* findOrigin(std::int64_t id) const;
+    void addOrigin(const Finger& finger);
+
+    std::array<Origin, fixedOrigins> origins_{};
+    std::size_t originCount_ = 0;
+    std::vector<Origin> moreOrigins_;
     bool moved_ = false;
     bool clicked_ = false;
     bool invalid_ = false;

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -197,7 +198,7 @@ void expectInitial(const GestureState& state) {
     EXPECT_EQ(state.count(), 0);
     EXPECT_FALSE(state.began().has_value());
     EXPECT_EQ(state.peak(), 0);
-    EXPECT_TRUE(state.origins().empty());
+    EXPECT_EQ(state.originCount(), 0U);
     EXPECT_FALSE(state.moved());
     EXPECT_FALSE(state.clicked());
     EXPECT_FALSE(state.invalid());
@@ -228,7 +229,7 @@ TEST(RecognizerState, FollowsTheCurrentFrame) {
     EXPECT_EQ(state.count(), 1);
     EXPECT_EQ(state.peak(), 3);
     EXPECT_EQ(state.began(), 1.0);
-    EXPECT_EQ(state.origins().size(), 3U);
+    EXPECT_EQ(state.originCount(), 3U);
 }
 
 TEST(RecognizerState, CopiesAreIndependent) {
@@ -238,6 +239,54 @@ TEST(RecognizerState, CopiesAreIndependent) {
     copy.physicalClick();
     EXPECT_EQ(copy.update({}, 0.1), std::nullopt);
     EXPECT_EQ(original.update({}, 0.1), 2);
+}
+
+// More distinct contacts in one sequence than the recognizer keeps in its fixed array: the
+// later ones are still followed from their own first positions.
+TEST(RecognizerState, FollowsMoreContactsThanItsFixedArray) {
+    for (const bool lateOneMoves : {false, true}) {
+        GestureState state;
+        double time = 0.0;
+        // Contact 1 rests while 1..24 land one at a time; 24 then moves or not.
+        for (std::int64_t id = 2; id <= 24; ++id) {
+            state.update({at(1, 0.1), at(id, 0.01 * static_cast<double>(id))}, time);
+            time += 0.01;
+        }
+        const double x = 0.24 + (lateOneMoves ? 0.05 : 0.01);
+        state.update({at(1, 0.1), at(24, x)}, time);
+        EXPECT_EQ(state.originCount(), 24U);
+        EXPECT_EQ(state.moved(), lateOneMoves);
+        EXPECT_EQ(state.update({}, time + 0.01),
+                  lateOneMoves ? std::nullopt : std::optional<std::int64_t>{2});
+    }
+}
+
+// At the movement radius the verdict is hypot's to the last bit, whatever shortcut the
+// recognizer takes on the way.
+TEST(RecognizerState, MovementVerdictAtTheRadiusIsHypots) {
+    int differing = 0;
+    for (int step = 0; step < 2000; ++step) {
+        const double angle = 0.000785 * step;
+        double dx = GestureState::movementRadius * std::cos(angle);
+        double dy = GestureState::movementRadius * std::sin(angle);
+        // A few representable neighbours on either side of the circle.
+        const int nudge = step % 7 - 3;
+        for (int i = 0; i < std::abs(nudge); ++i) {
+            dx = std::nextafter(dx, nudge > 0 ? 1.0 : -1.0);
+        }
+        const double x0 = 0.25;
+        const double y0 = 0.5;
+        const double x1 = x0 + dx;
+        const double y1 = y0 + dy;
+        const bool beyond = std::hypot(x1 - x0, y1 - y0) > GestureState::movementRadius;
+        GestureState state;
+        state.update({at(1, x0, y0)}, 0.0);
+        state.update({at(1, x1, y1)}, 0.05);
+        if (state.moved() != beyond) {
+            ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(RecognizerSelfTestDeathTest, PrintsOnlyItsPassLine) {
