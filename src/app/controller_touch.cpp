@@ -21,7 +21,9 @@ namespace {
 // The sensor calls this on the main thread, through the same queue as the grab's packets,
 // so frames and clicks reach the controller in the order the mouse produced them.
 void sensorClient(std::int32_t count, const std::int32_t* ids, const float* xs, const float* ys) {
-    std::vector<Finger> fingers;
+    // Main thread only; kept from frame to frame so that a frame allocates nothing.
+    static std::vector<Finger> fingers;
+    fingers.clear();
     if (ids != nullptr && xs != nullptr && ys != nullptr && count > 0) {
         fingers.reserve(static_cast<std::size_t>(count));
         for (std::int32_t i = 0; i < count; ++i) {

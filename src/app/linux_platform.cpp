@@ -9,7 +9,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
-#include <QMetaObject>
+#include <QSocketNotifier>
 
 #include "desktop.h"
 #include "desktop_entries.h"
@@ -24,16 +24,6 @@
 namespace qb {
 
 namespace {
-
-// The main thread's queue: Qt runs queued calls on the application object one at a time, in
-// the order they were posted.
-bool postToMainThread(std::function<void()> job) {
-    QCoreApplication* application = QCoreApplication::instance();
-    if (application == nullptr) {
-        return false;
-    }
-    return QMetaObject::invokeMethod(application, std::move(job), Qt::QueuedConnection);
-}
 
 std::vector<InputChange> clickChanges(std::int64_t button, int clicks) {
     std::vector<InputChange> changes;
@@ -62,7 +52,18 @@ std::vector<InputChange> comboChanges(std::uint16_t key,
 
 } // namespace
 
-LinuxPlatform::LinuxPlatform() : sensor_(&postToMainThread) {}
+LinuxPlatform::LinuxPlatform() : sensor_(queue_) {
+    if (queue_.fd() >= 0) {
+        queueNotifier_ = std::make_unique<QSocketNotifier>(queue_.fd(), QSocketNotifier::Read);
+        QObject::connect(queueNotifier_.get(), &QSocketNotifier::activated, queueNotifier_.get(),
+                         [this] { queue_.drain(); });
+    }
+}
+
+LinuxPlatform::~LinuxPlatform() {
+    // The reader stops first, so nothing is queued once the queue's watcher is gone.
+    sensor_.stop();
+}
 
 double LinuxPlatform::now() {
     timespec ts{};

@@ -2,22 +2,29 @@
 // The real platform: the monotonic clock, delayed jobs on a timerfd and application state, and the
 // bridge's devices, permissions and desktop actions. It owns the bridge's two objects: the
 // sensor (with the grab and the mouse's clone) and the program's virtual input device, and
-// gives the sensor its one way to the main thread: Qt's queued call on the application.
+// gives the sensor its one way to the main thread: a queue the main loop drains when its
+// eventfd wakes it.
 #pragma once
 
 #include <memory>
 
 #include "deadline_timer.h"
 #include "frontmost_application.h"
+#include "main_thread_queue.h"
 #include "output.h"
 #include "platform.h"
 #include "sensor.h"
+
+class QSocketNotifier;
 
 namespace qb {
 
 class LinuxPlatform final : public Platform {
 public:
     LinuxPlatform();
+    ~LinuxPlatform() override;
+    LinuxPlatform(const LinuxPlatform&) = delete;
+    LinuxPlatform& operator=(const LinuxPlatform&) = delete;
     double now() override;
     void schedule(double delaySeconds, std::function<void()> job) override;
     std::optional<std::int32_t> frontmostPID() override;
@@ -53,9 +60,14 @@ public:
     [[nodiscard]] const char* outputNode() const { return output_.node(); }
     [[nodiscard]] const char* cloneNode() const { return sensor_.cloneNode(); }
     [[nodiscard]] bool outputReady() const { return output_.ready(); }
+    // For benchmarks: the reader's way to the main thread, as the program's loop watches it.
+    [[nodiscard]] MainThreadQueue& mainThreadQueue() { return queue_; }
 
 private:
     DeadlineTimer timer_;
+    // The reader's way to the main thread, watched by `queueNotifier_` on the main loop.
+    MainThreadQueue queue_;
+    std::unique_ptr<QSocketNotifier> queueNotifier_;
     VirtualInput output_;
     Sensor sensor_;
     std::unique_ptr<X11FocusWatcher> focusWatcher_;

@@ -7,11 +7,16 @@
 
 #include "clone_device.h"
 #include "input_devices.h"
+#include "main_thread_queue.h"
 #include "sensor_reader.h"
 
 namespace qb {
 
 Sensor::Sensor(MainThreadPost post) : post_(std::move(post)) {}
+
+Sensor::Sensor(MainThreadQueue& queue)
+    : post_([&queue](std::function<void()> job) { return queue.post(std::move(job)); }),
+      queue_(&queue) {}
 
 Sensor::~Sensor() {
     stop();
@@ -63,7 +68,7 @@ bool Sensor::start(QBClient client) {
     if (post_) {
         ensureClone();
     }
-    reader_->start(client, post_, clone_);
+    reader_->start(client, post_, clone_, queue_);
     setStatus("sensor.connected");
     return true;
 }

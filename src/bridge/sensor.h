@@ -17,6 +17,8 @@
 
 namespace qb {
 
+class MainThreadQueue;
+
 namespace detail {
 class CloneDevice;
 class SensorReader;
@@ -25,6 +27,8 @@ class SensorReader;
 class Sensor {
 public:
     explicit Sensor(MainThreadPost post);
+    // Everything through `queue` (which outlives the sensor): frames without an allocation.
+    explicit Sensor(MainThreadQueue& queue);
     ~Sensor();
     Sensor(const Sensor&) = delete;
     Sensor& operator=(const Sensor&) = delete;
@@ -68,6 +72,7 @@ private:
     bool ensureClone();
 
     MainThreadPost post_;
+    MainThreadQueue* queue_ = nullptr;
     std::array<char, 256> status_{"sensor.not_started"};
     std::int32_t statusError_ = 0;
     std::string knownNode_;

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sensor_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <ctime>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -18,11 +20,15 @@
 #include "frame_filter.h"
 #include "grab_driver.h"
 #include "grab_machine.h"
+#include "main_thread_queue.h"
 #include "packet_router.h"
 
 namespace qb::detail {
 
 namespace {
+
+// Well under the main thread's frameFreshness (0.25 s), so resting fingers stay fresh.
+constexpr Micros repeatInterval = 100'000;
 
 Micros eventMicros(const input_event& event) {
     return static_cast<Micros>(event.input_event_sec) * 1'000'000 +
@@ -57,9 +63,10 @@ void seedFrom(const libevdev* dev, ContactAssembler& contacts) {
 class ReaderLoop {
 public:
     ReaderLoop(libevdev* dev, int fd, int wakeFd, std::uint64_t devnum, QBClient client,
-               std::shared_ptr<GrabChannel> channel, clockid_t clock, MainThreadPost post)
+               std::shared_ptr<GrabChannel> channel, clockid_t clock, MainThreadPost post,
+               MainThreadQueue* frames)
         : dev_(dev), fd_(fd), wakeFd_(wakeFd), devnum_(devnum), client_(client), channel_(channel),
-          post_(std::move(post)), contacts_(axesOf(dev)),
+          post_(std::move(post)), frames_(frames), contacts_(axesOf(dev)),
           grab_(dev, fd, clock, std::move(channel)) {
         seedFrom(dev_, contacts_);
     }
@@ -72,7 +79,7 @@ public:
         // A finger already on the surface at open: libevdev read the slots, say so at once.
         ContactFrame frame;
         if (contacts_.frameIfTouching(frame)) {
-            deliver(frame);
+            deliver(frame, std::nullopt);
         }
         for (;;) {
             std::array<pollfd, 2> fds{{{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}}};
@@ -156,7 +163,7 @@ private:
             return;
         }
         if (framed) {
-            deliver(frame);
+            deliver(frame, std::nullopt);
         }
         packet_.add(event);
     }
@@ -170,14 +177,14 @@ private:
         // the clone is the device's order.
         switch (grab_.fate(stamp, packet_.hasButtonOrWheel())) {
         case GrabMachine::Fate::notOurs:
-            deliverIf(frame);
+            deliverIf(frame, stamp);
             break;
         case GrabMachine::Fate::toClone:
             writeUnchanged();
-            deliverIf(frame);
+            deliverIf(frame, stamp);
             break;
         case GrabMachine::Fate::toMainThread:
-            deliverIf(frame);
+            deliverIf(frame, stamp);
             routeThroughMainThread();
             break;
         }
@@ -185,21 +192,40 @@ private:
         grab_.packetEnded();
     }
 
-    void deliverIf(const ContactFrame* frame) const {
+    void deliverIf(const ContactFrame* frame, Micros stamp) {
         if (frame != nullptr) {
-            deliver(*frame);
+            deliver(*frame, stamp);
         }
     }
 
-    // Through the same post as the grab's packets: the main thread sees frames and packets
-    // in the order the device produced them.
-    void deliver(const ContactFrame& frame) const {
-        if (client_ == nullptr || !post_) {
+    // Through the same queue as the grab's packets: the main thread sees frames and packets
+    // in the order the device produced them. A frame equal to the last one delivered changes
+    // nothing the recognizer sees and is not sent, except once every repeatInterval: the
+    // main thread takes a frame's arrival as the sign that fingers still rest (frameFreshness).
+    void deliver(const ContactFrame& frame, std::optional<Micros> stamp) {
+        if (client_ == nullptr || (!post_ && frames_ == nullptr)) {
+            return;
+        }
+        if (stamp && lastDeliveredAt_ && *stamp - *lastDeliveredAt_ < repeatInterval &&
+            sameFrame(frame, lastDelivered_)) {
+            return;
+        }
+        lastDelivered_ = frame;
+        lastDeliveredAt_ = stamp;
+        if (frames_ != nullptr) {
+            frames_->postFrame(client_, frame);
             return;
         }
         post_([client = client_, frame] {
             client(frame.count, frame.ids.data(), frame.xs.data(), frame.ys.data());
         });
+    }
+
+    static bool sameFrame(const ContactFrame& a, const ContactFrame& b) {
+        const auto n = static_cast<std::size_t>(a.count);
+        return a.count == b.count && std::equal(a.ids.begin(), a.ids.begin() + n, b.ids.begin()) &&
+               std::equal(a.xs.begin(), a.xs.begin() + n, b.xs.begin()) &&
+               std::equal(a.ys.begin(), a.ys.begin() + n, b.ys.begin());
     }
 
     void writeUnchanged() {
@@ -234,7 +260,10 @@ private:
     QBClient client_;
     std::shared_ptr<GrabChannel> channel_;
     MainThreadPost post_;
+    MainThreadQueue* frames_;
     ContactAssembler contacts_;
+    ContactFrame lastDelivered_;
+    std::optional<Micros> lastDeliveredAt_; // nothing before the first frame
 
     PacketRouter packet_;
     GrabDriver grab_;
@@ -271,15 +300,17 @@ std::unique_ptr<SensorReader> SensorReader::open(const std::string& devnode, std
     return reader;
 }
 
-void SensorReader::start(QBClient client, MainThreadPost post, std::shared_ptr<CloneDevice> clone) {
+void SensorReader::start(QBClient client, MainThreadPost post, std::shared_ptr<CloneDevice> clone,
+                         MainThreadQueue* frames) {
     client_ = client;
     post_ = std::move(post);
+    frames_ = frames;
     channel_->clone = std::move(clone);
     thread_ = std::thread([this] { run(); });
 }
 
 void SensorReader::run() {
-    ReaderLoop loop(dev_, fd_, wakeFd_, devnum_, client_, channel_, clock_, post_);
+    ReaderLoop loop(dev_, fd_, wakeFd_, devnum_, client_, channel_, clock_, post_, frames_);
     loop.run();
 }
 

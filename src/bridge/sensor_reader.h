@@ -17,6 +17,10 @@
 
 struct libevdev;
 
+namespace qb {
+class MainThreadQueue;
+}
+
 namespace qb::detail {
 
 class SensorReader {
@@ -25,8 +29,11 @@ public:
     static std::unique_ptr<SensorReader> open(const std::string& devnode, std::uint64_t devnum,
                                               int& error);
     // Starts the thread: frames go to `client` and packets to the grab's handler, both
-    // through `post`; `clone` (may be null) is where the grab's packets go.
-    void start(QBClient client, MainThreadPost post, std::shared_ptr<CloneDevice> clone);
+    // through `post`; `clone` (may be null) is where the grab's packets go. With `frames`,
+    // frames go into it instead, and `post` must queue its jobs there too, so the two keep
+    // the device's order.
+    void start(QBClient client, MainThreadPost post, std::shared_ptr<CloneDevice> clone,
+               MainThreadQueue* frames = nullptr);
     // Stops and joins the thread, ungrabs and closes the node.
     ~SensorReader();
     SensorReader(const SensorReader&) = delete;
@@ -46,6 +53,7 @@ private:
     std::uint64_t devnum_ = 0;
     QBClient client_ = nullptr;
     MainThreadPost post_;
+    MainThreadQueue* frames_ = nullptr;
     int fd_ = -1;
     clockid_t clock_ = CLOCK_MONOTONIC;
     int wakeFd_ = -1;

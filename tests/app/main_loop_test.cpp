@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main loop's delayed jobs on the timerfd, run by the real Qt event loop.
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
+// The main loop's two ways in from the platform: delayed jobs on the timerfd and the reader's
+// queue of frames and jobs, each run by the real Qt event loop.
+#include <atomic>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
 #include "deadline_timer.h"
+#include "main_thread_queue.h"
 
 namespace qb {
 namespace {
@@ -21,8 +25,7 @@ double monotonicNow() {
 }
 
 // Runs the event loop until `done` holds or 5 s pass.
-template <typename Done>
-bool spinUntil(Done done) {
+template <typename Done> bool spinUntil(Done done) {
     QElapsedTimer clock;
     clock.start();
     while (!done() && clock.elapsed() < 5000) {
@@ -62,6 +65,54 @@ TEST(DeadlineTimer, RunsEachJobOnceAtItsDeadlineInDeadlineOrder) {
     // Nothing runs twice.
     QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
     EXPECT_EQ(ran.size(), 7U);
+}
+
+void recordFrame(std::int32_t count, const std::int32_t* ids, const float*, const float*);
+std::vector<std::int32_t>* seen = nullptr;
+
+void recordFrame(std::int32_t count, const std::int32_t* ids, const float* /*xs*/,
+                 const float* /*ys*/) {
+    seen->push_back(count > 0 ? ids[0] : -1);
+}
+
+TEST(MainThreadQueue, FramesAndJobsFromAnotherThreadRunInOrderWithOneWakeUpABurst) {
+    MainThreadQueue queue;
+    ASSERT_GE(queue.fd(), 0);
+    std::vector<std::int32_t> order;
+    seen = &order;
+    // More than the ring's first size, so it grows while entries wait.
+    constexpr std::int32_t entries = 300;
+    std::thread reader([&queue] {
+        for (std::int32_t i = 0; i < entries; ++i) {
+            if (i % 7 == 3) {
+                queue.post([i] { seen->push_back(1000 + i); });
+            } else {
+                detail::ContactFrame frame;
+                frame.count = 1;
+                frame.ids[0] = i;
+                queue.postFrame(&recordFrame, frame);
+            }
+        }
+    });
+    reader.join();
+    // One wake-up for the whole burst: the eventfd counts the writes.
+    std::uint64_t wakes = 0;
+    ASSERT_EQ(::read(queue.fd(), &wakes, sizeof wakes), static_cast<ssize_t>(sizeof wakes));
+    EXPECT_EQ(wakes, 1U);
+    queue.drain();
+    ASSERT_EQ(order.size(), static_cast<std::size_t>(entries));
+    for (std::int32_t i = 0; i < entries; ++i) {
+        EXPECT_EQ(order[static_cast<std::size_t>(i)], i % 7 == 3 ? 1000 + i : i);
+    }
+    // Drained and idle: the next entry wakes the main thread again.
+    detail::ContactFrame lift;
+    queue.postFrame(&recordFrame, lift);
+    wakes = 0;
+    ASSERT_EQ(::read(queue.fd(), &wakes, sizeof wakes), static_cast<ssize_t>(sizeof wakes));
+    EXPECT_EQ(wakes, 1U);
+    queue.drain();
+    EXPECT_EQ(order.back(), -1);
+    seen = nullptr;
 }
 
 } // namespace
