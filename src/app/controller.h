@@ -133,6 +133,7 @@ public:
     void buildWindow();
     void show();
     void refreshProfileUI();
+    // Five times a second: the window's status lines (while it is shown) and the tray item.
     void refresh();
     void updateMenuIcon();
     // The tray item's tooltip: state, active profile and, when the mouse has one, its battery.
@@ -238,6 +239,18 @@ private:
     std::optional<BatteryState> battery_;
     bool lowBatteryNoticed_ = false; // the low-level notice was given for this discharge
     int lowBatteryNotices_ = 0;
+    // What the permission and live lines show, so refresh() formats them only when it changed.
+    struct StatusLines {
+        bool mayPost = false;
+        bool mayWatch = false;
+        std::int64_t resting = 0;
+        QString gesture;
+        QString action;
+        bool operator==(const StatusLines&) const = default;
+    };
+    std::optional<StatusLines> shownLines_;
+    // Brings the two lines up to date (controller_status.cpp); show() calls it too.
+    void updateStatusLines();
 };
 
 // The program-wide controller: set by the normal run mode, reached by the sensor client on the

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QSystemTrayIcon>
 #include <QUrl>
+#include <QWidget>
 
 #include "controller.h"
 #include "localization.h"
@@ -93,14 +94,35 @@ void Controller::noticeLowBattery(int level) {
 }
 
 void Controller::refresh() {
-    const QString granted = L("ok");
-    const QString missing = L("pending");
-    permission->setText(L("permissions", platform_.mayPostInput() ? granted : missing,
-                          platform_.mayWatchInput() ? granted : missing));
+    // Nobody sees a hidden window's lines; show() brings them up to date first. The
+    // permissions are asked either way: one granted late opens the output device.
+    if (window != nullptr && window->isVisible()) {
+        updateStatusLines();
+    } else {
+        platform_.mayPostInput();
+        platform_.mayWatchInput();
+    }
+    updateMenuIcon();
+}
+
+void Controller::updateStatusLines() {
+    const bool mayPost = platform_.mayPostInput();
+    const bool mayWatch = platform_.mayWatchInput();
     // lastFrame 0 means no frame since the last connection, however early the clock is.
     const bool fresh = lastFrame > 0 && platform_.now() - lastFrame < liveFreshness;
-    live->setText(L("live", fresh ? gesture.count() : std::int64_t{0}, lastGesture, lastAction));
-    updateMenuIcon();
+    StatusLines lines{mayPost, mayWatch, fresh ? gesture.count() : std::int64_t{0}, lastGesture,
+                      lastAction};
+    if (shownLines_ == lines) {
+        return;
+    }
+    if (!shownLines_ || shownLines_->mayPost != mayPost || shownLines_->mayWatch != mayWatch) {
+        const QString granted = L("ok");
+        const QString missing = L("pending");
+        permission->setText(
+            L("permissions", mayPost ? granted : missing, mayWatch ? granted : missing));
+    }
+    live->setText(L("live", lines.resting, lastGesture, lastAction));
+    shownLines_ = std::move(lines);
 }
 
 void Controller::updateMenuIcon() {

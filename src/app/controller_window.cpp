@@ -247,6 +247,8 @@ void Controller::show() {
     if (!window) {
         return;
     }
+    // refresh() leaves a hidden window's status lines alone.
+    updateStatusLines();
     if (window->isMinimized()) {
         window->showNormal();
     } else {

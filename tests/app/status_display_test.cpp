@@ -108,6 +108,7 @@ TEST(StatusDisplay, PermissionLineNamesAccessibilityFirst) {
         ControllerFixture f;
         f.platform.postAllowed = row.post;
         f.platform.watchAllowed = row.watch;
+        f.c().show();
         f.c().refresh();
         EXPECT_EQ(f.view().permission()->text(), L("permissions", L(row.first), L(row.second)));
     }
@@ -122,6 +123,7 @@ TEST(StatusDisplay, LiveLineCountsFingersOfFreshFramesOnly) {
     for (const Case& row : cases) {
         SCOPED_TRACE(row.age);
         ControllerFixture f;
+        f.c().show();
         f.platform.clock = 1000.0;
         f.rest(3);
         f.platform.clock = 1000.0 + row.age;
@@ -130,6 +132,7 @@ TEST(StatusDisplay, LiveLineCountsFingersOfFreshFramesOnly) {
     }
     // A frame stamped 0 reads as no frame since the connection, however early the clock is.
     ControllerFixture beforeAnyFrame;
+    beforeAnyFrame.c().show();
     beforeAnyFrame.platform.clock = 0;
     beforeAnyFrame.rest(2);
     ASSERT_EQ(beforeAnyFrame.view().gesture().count(), 2);
@@ -149,6 +152,36 @@ TEST(Permissions, ButtonsOpenTheHelpPageSectionEveryTime) {
     EXPECT_EQ(f.platform.opened[0].fragment(), QStringLiteral("accessibility"));
     EXPECT_EQ(f.platform.opened[1].fragment(), QStringLiteral("input-monitoring"));
     EXPECT_EQ(f.platform.opened[2], f.platform.opened[1]);
+}
+
+// Five times a second: a hidden window's lines are left alone, and shown again it says what
+// is true then; a shown line is set again only when what it says changed.
+TEST(StatusDisplay, HiddenWindowLinesCatchUpWhenShown) {
+    ControllerFixture f;
+    f.platform.postAllowed = true;
+    f.platform.watchAllowed = false;
+    f.c().show();
+    f.c().refresh();
+    EXPECT_EQ(f.view().permission()->text(), L("permissions", L("ok"), L("pending")));
+
+    f.view().window()->hide();
+    f.platform.watchAllowed = true;
+    f.platform.clock = 1000.0;
+    f.rest(2);
+    f.c().refresh();
+    EXPECT_EQ(f.view().permission()->text(), L("permissions", L("ok"), L("pending")));
+
+    f.c().show();
+    EXPECT_EQ(f.view().permission()->text(), L("permissions", L("ok"), L("ok")));
+    EXPECT_EQ(f.view().live()->text(), L("live", 2, emDash, QString()));
+
+    // Unchanged inputs: the line is not set again (a text put there stays).
+    f.view().live()->setText(QStringLiteral("marker"));
+    f.c().refresh();
+    EXPECT_EQ(f.view().live()->text(), QStringLiteral("marker"));
+    f.platform.clock = 1000.6; // the frame is stale now: the count drops to 0
+    f.c().refresh();
+    EXPECT_EQ(f.view().live()->text(), L("live", 0, emDash, QString()));
 }
 
 } // namespace
