@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Instruction counts on the host, under callgrind (tests/e2e/run-bench.sh runs it):
-//   "frame":  one four-finger contact frame through the frame filter, the sensor client (its
-//             copy and its post to the main thread), the main thread's receive and the
-//             recognizer;
+//   "frame":  one four-finger contact frame (its positions trembling, as resting fingers'
+//             do) through the frame filter, the reader's hand-off (the main-thread queue and
+//             its eventfd, watched by a QSocketNotifier as the platform does), one iteration
+//             of the real Qt event loop that wakes for it, the sensor client, the main
+//             thread's receive and the recognizer;
 //   "wheel":  one grabbed wheel packet through the tap handler (the main thread's side of a
 //             packet: the channel hand-over and Controller::handle);
 //   "click":  a button-down packet and its up through the same path, no fingers resting.
@@ -11,12 +13,19 @@
 // Each part runs kIterations times between CALLGRIND_TOGGLE_COLLECT marks and dumps its own
 // stats; without valgrind it just runs.
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <utility>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QSocketNotifier>
 
 #include <valgrind/callgrind.h>
 
@@ -26,6 +35,7 @@
 #include "frame_filter.h"
 #include "grab_channel.h"
 #include "linux_platform.h"
+#include "main_thread_queue.h"
 #include "settings_store.h"
 
 namespace qb {
@@ -40,6 +50,7 @@ constexpr std::uint64_t kMouse = 0x0d41;
 class BenchPlatform final : public test::FakePlatform {
 public:
     double now() override { return real_.now(); }
+    LinuxPlatform& real() { return real_; }
 
 private:
     LinuxPlatform real_;
@@ -58,6 +69,11 @@ void deliver(detail::GrabChannel& channel, std::initializer_list<GrabEvent> even
     }
     auto shared = std::shared_ptr<detail::GrabChannel>(&channel, [](detail::GrabChannel*) {});
     detail::deliverGrabPacket(shared, seq);
+}
+
+bool pollable(int fd) {
+    pollfd watched{fd, POLLIN, 0};
+    return ::poll(&watched, 1, 0) > 0;
 }
 
 } // namespace
@@ -89,10 +105,14 @@ int main(int argc, char** argv) {
         records[i] = {static_cast<std::int32_t>(i + 1), detail::touchState::touching,
                       0.2F + 0.15F * static_cast<float>(i), 0.5F};
     }
+    // The platform's own hand-off, watched by the program's loop.
+    MainThreadQueue& queue = platform.real().mainThreadQueue();
     detail::ContactFrame frame;
+    int tremble = 0;
     const auto oneFrame = [&] {
+        records[0].x = 0.2F + 0.001F * static_cast<float>(++tremble % 3);
         detail::filterFrame(records.data(), records.size(), frame);
-        platform.client(frame.count, frame.ids.data(), frame.xs.data(), frame.ys.data());
+        queue.postFrame(platform.client, frame);
         QCoreApplication::processEvents();
     };
     for (int i = 0; i < 100; ++i)
@@ -107,6 +127,44 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
     };
     lift();
+    if (pollable(queue.fd())) {
+        std::printf("a frame was left in the queue\n");
+        return 1;
+    }
+
+    // The floors under "frame": what waking the main loop costs with no work at all, by an
+    // eventfd under a QSocketNotifier (the way frames come) and by Qt's posted event (the
+    // way a queued call comes); and one iteration of the loop with nothing to do.
+    const int wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    QSocketNotifier wakeNotifier(wakeFd, QSocketNotifier::Read);
+    QObject::connect(&wakeNotifier, &QSocketNotifier::activated, &wakeNotifier, [wakeFd] {
+        std::uint64_t ignored = 0;
+        [[maybe_unused]] const ssize_t n = ::read(wakeFd, &ignored, sizeof ignored);
+    });
+    const auto wakeByFd = [wakeFd] {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
+        QCoreApplication::processEvents();
+    };
+    QObject sink;
+    const auto wakeByEvent = [&sink] {
+        QCoreApplication::postEvent(&sink, new QEvent(QEvent::User));
+        QCoreApplication::processEvents();
+    };
+    const auto idleIteration = [] { QCoreApplication::processEvents(); };
+    for (const auto& [name, part] :
+         {std::pair<const char*, std::function<void()>>{"wakeup_fd", wakeByFd},
+          {"wakeup_posted_event", wakeByEvent},
+          {"loop_iteration", idleIteration}}) {
+        for (int i = 0; i < 100; ++i)
+            part();
+        CALLGRIND_TOGGLE_COLLECT;
+        for (int i = 0; i < kIterations; ++i)
+            part();
+        CALLGRIND_TOGGLE_COLLECT;
+        CALLGRIND_DUMP_STATS_AT(name);
+    }
+    ::close(wakeFd);
 
     detail::GrabChannel channel;
     channel.handler = platform.handler;
@@ -129,6 +187,18 @@ int main(int argc, char** argv) {
     }
     CALLGRIND_TOGGLE_COLLECT;
     CALLGRIND_DUMP_STATS_AT("click");
+    // The 0.2 s refresh with nothing changed, the window hidden and then shown (the
+    // permission checks of the fake platform cost nothing here; the real ones are syscalls).
+    for (const bool shown : {false, true}) {
+        if (shown) {
+            controller.show();
+        }
+        CALLGRIND_TOGGLE_COLLECT;
+        for (int i = 0; i < kIterations; ++i)
+            controller.refresh();
+        CALLGRIND_TOGGLE_COLLECT;
+        CALLGRIND_DUMP_STATS_AT(shown ? "refresh_window_shown" : "refresh_window_hidden");
+    }
     std::printf("iterations %d\n", kIterations);
     controller.pause();
     return 0;
