@@ -12,9 +12,21 @@
 // (its cost is in the pass-through latency measured in the VM).
 // Each part runs kIterations times between CALLGRIND_TOGGLE_COLLECT marks and dumps its own
 // stats; without valgrind it just runs.
+// With --cpu (run natively, not under callgrind): the CPU time of the whole process, as a share
+// of one core, over QB_BENCH_SECONDS (default 20) of the real event loop with the 0.2 s
+// refresh and the window hidden, first idle, then with a thread that stands in for the reader
+// and queues a trembling two-finger frame every 8 ms (125 Hz) through the platform's queue.
+// The permission checks of the refresh are the real ones; no device is opened or made.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <utility>
 
 #include <poll.h>
@@ -26,6 +38,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <valgrind/callgrind.h>
 
@@ -36,6 +49,7 @@
 #include "grab_channel.h"
 #include "linux_platform.h"
 #include "main_thread_queue.h"
+#include "permissions.h"
 #include "settings_store.h"
 
 namespace qb {
@@ -50,6 +64,9 @@ constexpr std::uint64_t kMouse = 0x0d41;
 class BenchPlatform final : public test::FakePlatform {
 public:
     double now() override { return real_.now(); }
+    bool mayPostInput() override { return realChecks ? QBMayPostInput() : postAllowed; }
+    bool mayWatchInput() override { return realChecks ? QBMayWatchInput({}) : watchAllowed; }
+    bool realChecks = false;
     LinuxPlatform& real() { return real_; }
 
 private:
@@ -69,6 +86,83 @@ void deliver(detail::GrabChannel& channel, std::initializer_list<GrabEvent> even
     }
     auto shared = std::shared_ptr<detail::GrabChannel>(&channel, [](detail::GrabChannel*) {});
     detail::deliverGrabPacket(shared, seq);
+}
+
+double processCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+double monotonicSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// Runs the loop for `seconds` with the program's refresh timer; `stream` queues frames at
+// 125 Hz from a thread meanwhile. Prints the process's CPU share of one core. `bare` is the
+// floor under it: the same timer and the same wake-ups doing nothing at all (an empty slot,
+// a thread that only writes an eventfd the loop watches and reads).
+void cpuShare(const char* name, Controller& controller, MainThreadQueue& queue, QBClient client,
+              int seconds, bool stream, bool bare = false) {
+    QTimer refresh;
+    refresh.setInterval(static_cast<int>(Controller::refreshInterval * 1000));
+    QObject::connect(&refresh, &QTimer::timeout, &controller, [&controller, bare] {
+        if (!bare) {
+            controller.refresh();
+        }
+    });
+    refresh.start();
+    const int bareFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    QSocketNotifier bareNotifier(bareFd, QSocketNotifier::Read);
+    QObject::connect(&bareNotifier, &QSocketNotifier::activated, &bareNotifier, [bareFd] {
+        std::uint64_t ignored = 0;
+        [[maybe_unused]] const ssize_t n = ::read(bareFd, &ignored, sizeof ignored);
+    });
+    std::atomic<bool> stop{false};
+    std::thread reader;
+    const double cpu0 = processCpuSeconds();
+    const double wall0 = monotonicSeconds();
+    int frames = 0;
+    if (stream) {
+        reader = std::thread([&] {
+            std::array<detail::TouchRecord, 2> records{
+                {{1, detail::touchState::touching, 0.4F, 0.5F},
+                 {2, detail::touchState::touching, 0.6F, 0.5F}}};
+            detail::ContactFrame frame;
+            auto next = std::chrono::steady_clock::now();
+            while (!stop) {
+                if (bare) {
+                    const std::uint64_t one = 1;
+                    [[maybe_unused]] const ssize_t n = ::write(bareFd, &one, sizeof one);
+                } else {
+                    records[0].x = 0.4F + 0.002F * static_cast<float>(frames % 2);
+                    detail::filterFrame(records.data(), records.size(), frame);
+                    queue.postFrame(client, frame);
+                }
+                ++frames;
+                next += std::chrono::microseconds(8000);
+                std::this_thread::sleep_until(next);
+            }
+        });
+    }
+    QTimer::singleShot(seconds * 1000, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    stop = true;
+    if (reader.joinable()) {
+        reader.join();
+    }
+    ::close(bareFd);
+    const double cpu = processCpuSeconds() - cpu0;
+    const double wall = monotonicSeconds() - wall0;
+    std::printf("BENCH host_cpu_%s %.4f %% of a core (%.3f s CPU in %.1f s", name,
+                100.0 * cpu / wall, cpu, wall);
+    if (stream) {
+        std::printf(", %d frames, %.1f us a frame", frames, 1e6 * cpu / std::max(frames, 1));
+    }
+    std::printf(")\n");
+    std::fflush(stdout);
 }
 
 bool pollable(int fd) {
@@ -107,6 +201,21 @@ int main(int argc, char** argv) {
     }
     // The platform's own hand-off, watched by the program's loop.
     MainThreadQueue& queue = platform.real().mainThreadQueue();
+    if (argc > 1 && std::strcmp(argv[1], "--cpu") == 0) {
+        int seconds = 20;
+        if (const char* s = std::getenv("QB_BENCH_SECONDS")) {
+            seconds = std::max(1, std::atoi(s));
+        }
+        platform.realChecks = true;
+        cpuShare("idle_window_hidden", controller, queue, platform.client, seconds, false);
+        cpuShare("floor_idle_bare_5hz_timer", controller, queue, platform.client, seconds, false,
+                 true);
+        cpuShare("touch_stream_125hz", controller, queue, platform.client, seconds, true);
+        cpuShare("floor_stream_bare_125hz_wakeups", controller, queue, platform.client, seconds,
+                 true, true);
+        controller.pause();
+        return 0;
+    }
     detail::ContactFrame frame;
     int tremble = 0;
     const auto oneFrame = [&] {

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Runs the end-to-end benchmarks and prints their figures:
 #   tests/e2e/run-bench.sh [BUILD_DIR]        (default: build-e2e beside this tree)
-# 1. On the host, under callgrind: instructions per four-finger frame and per grabbed packet.
+# 1. On the host, under callgrind: instructions per four-finger frame (with the event loop's
+#    floors) and per grabbed packet, and of the idle refresh; then natively, the process's CPU
+#    idle and under a 125 Hz frame stream, each beside its floor (about 1 minute in all).
 # 2. In the test VM (one virtual CPU, TCG): tap-to-action, pass-through against
 #    interception-tools, CPU time idle and under a 125 Hz touch stream, resident memory.
-# Needs valgrind and interception-tools (scripts/packages-test.txt). QB_BENCH_SECONDS shortens
-# the two 60 s CPU windows.
+# Needs valgrind and interception-tools (scripts/packages-test.txt). QB_BENCH_SECONDS sets the
+# CPU windows (60 s each in the VM, 20 s each on the host).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build-e2e}" && pwd)
@@ -27,6 +29,7 @@ for f in "$out"/callgrind.out.*; do
     [[ $part == click ]] && per=$((total / iterations / 2))
     echo "BENCH instructions_per_${part} $per Ir"
 done
+QT_QPA_PLATFORM=offscreen "$build/bin/qb_e2e_bench_host" --cpu 2>/dev/null | grep '^BENCH'
 
 echo "## VM"
 env_args=(--env LANGUAGE=en --env LC_ALL=C.UTF-8)
