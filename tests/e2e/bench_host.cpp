@@ -17,6 +17,9 @@
 // refresh and the window hidden, first idle, then with a thread that stands in for the reader
 // and queues a trembling two-finger frame every 8 ms (125 Hz) through the platform's queue.
 // The permission checks of the refresh are the real ones; no device is opened or made.
+// With --timers (natively): how late the 80 ms tap delay ends, the platform's timerfd
+// deadline against Qt's precise single-shot timer, 200 samples each, interleaved one by one,
+// with the 0.2 s refresh running (about 35 s).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -28,6 +31,7 @@
 #include <memory>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -165,6 +169,51 @@ void cpuShare(const char* name, Controller& controller, MainThreadQueue& queue, 
     std::fflush(stdout);
 }
 
+double percentileOf(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(p / 100.0 * static_cast<double>(values.size() - 1));
+    return values.empty() ? 0.0 : values[index];
+}
+
+void timerLateness(Controller& controller, LinuxPlatform& real) {
+    constexpr int samples = 200;
+    constexpr double delay = 0.080;
+    QTimer refresh;
+    refresh.setInterval(static_cast<int>(Controller::refreshInterval * 1000));
+    QObject::connect(&refresh, &QTimer::timeout, &controller,
+                     [&controller] { controller.refresh(); });
+    refresh.start();
+    std::vector<double> qtLate;
+    std::vector<double> deadlineLate;
+    std::function<void()> next;
+    next = [&] {
+        if (deadlineLate.size() == samples) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        if (qtLate.size() == deadlineLate.size()) {
+            const double start = monotonicSeconds();
+            QTimer::singleShot(80, Qt::PreciseTimer, &controller, [&, start] {
+                qtLate.push_back((monotonicSeconds() - start - delay) * 1000.0);
+                next();
+            });
+        } else {
+            const double start = real.now();
+            real.schedule(delay, [&, start] {
+                deadlineLate.push_back((monotonicSeconds() - start - delay) * 1000.0);
+                next();
+            });
+        }
+    };
+    next();
+    QCoreApplication::exec();
+    std::printf("BENCH host_tap_delay_late_qt_single_shot_p50 %.3f ms\n", percentileOf(qtLate, 50));
+    std::printf("BENCH host_tap_delay_late_qt_single_shot_p99 %.3f ms\n", percentileOf(qtLate, 99));
+    std::printf("BENCH host_tap_delay_late_timerfd_p50 %.3f ms\n", percentileOf(deadlineLate, 50));
+    std::printf("BENCH host_tap_delay_late_timerfd_p99 %.3f ms\n", percentileOf(deadlineLate, 99));
+    std::fflush(stdout);
+}
+
 bool pollable(int fd) {
     pollfd watched{fd, POLLIN, 0};
     return ::poll(&watched, 1, 0) > 0;
@@ -201,6 +250,12 @@ int main(int argc, char** argv) {
     }
     // The platform's own hand-off, watched by the program's loop.
     MainThreadQueue& queue = platform.real().mainThreadQueue();
+    if (argc > 1 && std::strcmp(argv[1], "--timers") == 0) {
+        platform.realChecks = true;
+        timerLateness(controller, platform.real());
+        controller.pause();
+        return 0;
+    }
     if (argc > 1 && std::strcmp(argv[1], "--cpu") == 0) {
         int seconds = 20;
         if (const char* s = std::getenv("QB_BENCH_SECONDS")) {

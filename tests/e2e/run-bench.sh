@@ -3,7 +3,8 @@
 #   tests/e2e/run-bench.sh [BUILD_DIR]        (default: build-e2e beside this tree)
 # 1. On the host, under callgrind: instructions per four-finger frame (with the event loop's
 #    floors) and per grabbed packet, and of the idle refresh; then natively, the process's CPU
-#    idle and under a 125 Hz frame stream, each beside its floor (about 1 minute in all).
+#    idle and under a 125 Hz frame stream, each beside its floor (4 x QB_BENCH_SECONDS), and
+#    how late the tap delay ends, timerfd against Qt's timer (about 35 s).
 # 2. In the test VM (one virtual CPU, TCG): tap-to-action, pass-through against
 #    interception-tools, CPU time idle and under a 125 Hz touch stream, resident memory.
 # Needs valgrind and interception-tools (scripts/packages-test.txt). QB_BENCH_SECONDS sets the
@@ -29,6 +30,7 @@ for f in "$out"/callgrind.out.*; do
     [[ $part == click ]] && per=$((total / iterations / 2))
     echo "BENCH instructions_per_${part} $per Ir"
 done
+QT_QPA_PLATFORM=offscreen "$build/bin/qb_e2e_bench_host" --timers 2>/dev/null | grep '^BENCH'
 QT_QPA_PLATFORM=offscreen "$build/bin/qb_e2e_bench_host" --cpu 2>/dev/null | grep '^BENCH'
 
 echo "## VM"
