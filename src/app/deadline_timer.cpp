@@ -80,14 +80,14 @@ void DeadlineTimer::expired() {
 
 void DeadlineTimer::arm() {
     notifier_->setEnabled(!queue_.empty());
-    itimerspec spec{};
+    itimerspec deadline{};
     if (!queue_.empty()) {
         // An absolute time already past fires at once; 0 would disarm, so it is at least 1 ns.
         const std::int64_t ns = std::max<std::int64_t>(1, queue_.front().deadlineNs);
-        spec.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-        spec.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+        deadline.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+        deadline.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
     }
-    timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+    timerfd_settime(fd_, TFD_TIMER_ABSTIME, &deadline, nullptr);
 }
 
 } // namespace qb
