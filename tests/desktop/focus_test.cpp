@@ -154,8 +154,9 @@ int showX11Window() {
 }
 
 TEST(Focus, TheFocusedWindowsPid) {
-    int reports = 0;
-    qb::QBWatchFocusReports([&reports] { ++reports; });
+    // Shared with the watcher, which outlives this test until it is replaced at the end.
+    const auto reports = std::make_shared<int>(0);
+    qb::QBWatchFocusReports([reports] { ++*reports; });
     qb::QBStartFocusTracking();
     ASSERT_TRUE(waitFor([] { return session->nameOwned(QLatin1String(qb::focusService)); }));
     if (shell == Shell::kwin) {
@@ -168,7 +169,7 @@ TEST(Focus, TheFocusedWindowsPid) {
             << "frontmost " << frontmost() << ", terminal " << terminalPid;
         // The application in front, as profiles bound to applications know it, and the watcher
         // told of the change.
-        EXPECT_TRUE(waitFor([&] { return reports > 0; })) << "no focus report was passed on";
+        EXPECT_TRUE(waitFor([&] { return *reports > 0; })) << "no focus report was passed on";
         const auto identity = qb::QBFrontmostApplication();
         ASSERT_TRUE(identity.has_value());
         EXPECT_EQ(identity->pid, std::optional<std::int32_t>(terminalPid));
@@ -215,6 +216,7 @@ TEST(Focus, TheFocusedWindowsPid) {
     }
     first.stop();
     EXPECT_TRUE(waitFor([&] { return frontmost() == 0; })) << "frontmost " << frontmost();
+    qb::QBWatchFocusReports({});
 }
 
 TEST(Focus, OnlyTheCompositorIsBelieved) {
