@@ -50,10 +50,30 @@ def launch(info, action, work):
         info.launch_action(action, context)
 
 
+def in_private_pid_namespace():
+    """Runs this test again in a PID namespace of its own, where Quit's real pkill sees only the
+    stand-ins: on the host it would end every quillbrook of the user, those of other test runs
+    and the user's own program included. Returns the exit status, or None where no namespace
+    can be made (then the test runs here, alone in its ctest run)."""
+    if os.environ.get("QB_IN_PID_NAMESPACE") == "1" or shutil.which("unshare") is None:
+        return None
+    probe = subprocess.run(["unshare", "--pid", "--fork", "--mount-proc", "true"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+    if probe.returncode != 0:
+        return None
+    env = dict(os.environ, QB_IN_PID_NAMESPACE="1")
+    return subprocess.run(["unshare", "--pid", "--fork", "--mount-proc", sys.executable,
+                           os.path.abspath(__file__)] + sys.argv[1:], env=env,
+                          check=False).returncode
+
+
 def main():
     if os.geteuid() != 0:
         print("SKIPPED: needs root to start a process of another user")
         return SKIP
+    status = in_private_pid_namespace()
+    if status is not None:
+        return status
     desktop = os.path.abspath(sys.argv[1])
     failures = []
     with tempfile.TemporaryDirectory() as work:
