@@ -22,8 +22,75 @@ std::string lower(std::string text) {
     return text;
 }
 
+// A string value with the format's escapes undone: \s, \n, \t, \r and \\.
+std::string unescape(const std::string& value) {
+    std::string out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        switch (value[++i]) {
+        case 's':
+            out += ' ';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case '\\':
+            out += '\\';
+            break;
+        default:
+            out += '\\';
+            out += value[i];
+        }
+    }
+    return out;
+}
+
+void addLocaleForms(const std::string& locale, std::vector<std::string>& names) {
+    // lang_COUNTRY.ENCODING@MODIFIER: the encoding never takes part in the match.
+    std::string rest = locale;
+    std::string modifier;
+    if (const auto at = rest.find('@'); at != std::string::npos) {
+        modifier = rest.substr(at);
+        rest.erase(at);
+    }
+    if (const auto dot = rest.find('.'); dot != std::string::npos) {
+        rest.erase(dot);
+    }
+    if (rest.empty() || rest == "C" || rest == "POSIX") {
+        return;
+    }
+    const auto underscore = rest.find('_');
+    const std::string language = rest.substr(0, underscore);
+    std::vector<std::string> forms;
+    if (underscore != std::string::npos) {
+        if (!modifier.empty()) {
+            forms.push_back(rest + modifier);
+        }
+        forms.push_back(rest);
+    }
+    if (!modifier.empty()) {
+        forms.push_back(language + modifier);
+    }
+    forms.push_back(language);
+    for (auto& form : forms) {
+        if (std::find(names.begin(), names.end(), form) == names.end()) {
+            names.push_back(std::move(form));
+        }
+    }
+}
+
 // The [Desktop Entry] group of one file; false when it is no application to show or match.
-bool readEntry(const fs::path& file, DesktopEntry& entry) {
+bool readEntry(const fs::path& file, const std::vector<std::string>& locales, DesktopEntry& entry) {
     std::ifstream in(file);
     if (!in) {
         return false;
@@ -32,6 +99,8 @@ bool readEntry(const fs::path& file, DesktopEntry& entry) {
     bool inGroup = false;
     std::string type;
     bool hidden = false;
+    // The position in `locales` of the translation of Name= kept so far.
+    std::size_t nameRank = locales.size();
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
@@ -57,7 +126,17 @@ bool readEntry(const fs::path& file, DesktopEntry& entry) {
         }
         value.erase(0, value.find_first_not_of(' '));
         if (key == "Name") {
-            entry.name = value;
+            if (nameRank == locales.size()) {
+                entry.name = unescape(value);
+            }
+        } else if (key.size() > 6 && key.compare(0, 5, "Name[") == 0 && key.back() == ']') {
+            const auto found =
+                std::find(locales.begin(), locales.end(), key.substr(5, key.size() - 6));
+            const auto rank = static_cast<std::size_t>(found - locales.begin());
+            if (rank < nameRank) {
+                nameRank = rank;
+                entry.name = unescape(value);
+            }
         } else if (key == "Icon") {
             entry.icon = value;
         } else if (key == "StartupWMClass") {
@@ -81,6 +160,26 @@ fs::file_time_type modified(const std::string& directory) {
 
 } // namespace
 
+std::vector<std::string> messageLocaleNames() {
+    std::vector<std::string> names;
+    const auto variable = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value != nullptr ? value : "");
+    };
+    std::stringstream languages(variable("LANGUAGE"));
+    std::string language;
+    while (std::getline(languages, language, ':')) {
+        addLocaleForms(language, names);
+    }
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        if (const std::string value = variable(name); !value.empty()) {
+            addLocaleForms(value, names);
+            break;
+        }
+    }
+    return names;
+}
+
 std::vector<std::string> applicationDirectories() {
     std::vector<std::string> directories;
     const char* dataHome = std::getenv("XDG_DATA_HOME");
@@ -102,7 +201,8 @@ std::vector<std::string> applicationDirectories() {
     return directories;
 }
 
-std::vector<DesktopEntry> readDesktopEntries(const std::vector<std::string>& directories) {
+std::vector<DesktopEntry> readDesktopEntries(const std::vector<std::string>& directories,
+                                             const std::vector<std::string>& locales) {
     std::vector<DesktopEntry> entries;
     std::set<std::string> seen;
     for (const auto& directory : directories) {
@@ -122,7 +222,7 @@ std::vector<DesktopEntry> readDesktopEntries(const std::vector<std::string>& dir
             }
             DesktopEntry entry;
             entry.id = id;
-            if (readEntry(file, entry)) {
+            if (readEntry(file, locales, entry)) {
                 entries.push_back(std::move(entry));
             }
         }
@@ -144,7 +244,7 @@ const std::vector<DesktopEntry>& installedDesktopEntries() {
         times.push_back(modified(directory));
     }
     if (directories != cachedDirectories || times != cachedTimes || cachedDirectories.empty()) {
-        cached = readDesktopEntries(directories);
+        cached = readDesktopEntries(directories, messageLocaleNames());
         cachedDirectories = directories;
         cachedTimes = times;
     }

@@ -10,7 +10,7 @@ namespace qb {
 
 struct DesktopEntry {
     std::string id;             // the desktop file id: path below applications/, '/' as '-'
-    std::string name;           // Name=
+    std::string name;           // Name[xx]= for the user's language, else Name=
     std::string icon;           // Icon= (a theme name or a path)
     std::string startupWMClass; // StartupWMClass=
     bool listed = true;         // false for NoDisplay=true entries; Hidden=true ones are absent
@@ -24,8 +24,16 @@ const std::vector<DesktopEntry>& installedDesktopEntries();
 // their XDG defaults), each with "/applications".
 std::vector<std::string> applicationDirectories();
 
-// Reads the entries of the given directories (for tests).
-std::vector<DesktopEntry> readDesktopEntries(const std::vector<std::string>& directories);
+// The locale names a localized key is looked up under, best first, for the user's message
+// languages: each of $LANGUAGE, then the first set of $LC_ALL, $LC_MESSAGES and $LANG, each
+// expanded as the desktop entry format lays down: "de_AT.UTF-8@euro" gives de_AT@euro,
+// de_AT, de@euro, de. "C" and "POSIX" give nothing.
+std::vector<std::string> messageLocaleNames();
+
+// Reads the entries of the given directories, names in the first of `locales` that an entry
+// translates (for tests; installedDesktopEntries uses messageLocaleNames()).
+std::vector<DesktopEntry> readDesktopEntries(const std::vector<std::string>& directories,
+                                             const std::vector<std::string>& locales = {});
 
 // The entry a window with this WM_CLASS belongs to: the one whose StartupWMClass is the class
 // (or the instance), else the one whose id without ".desktop" equals either, case ignored;
