@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The installed applications as the per-application dialog lists them: the name in the user's
 // language, the locale forms it is looked up under, the format's escapes.
-#include "desktop_entries.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "desktop_entries.h"
 
 namespace qb {
 namespace {
@@ -109,8 +109,8 @@ TEST(DesktopEntryNames, MessageLocalesFollowLanguageThenTheFirstSetCategory) {
         for (int i = 0; i < 4; ++i) {
             ::setenv(variables[i], values[i], 1);
         }
-        EXPECT_EQ(messageLocaleNames(), c.names) << c.language << "|" << c.all << "|"
-                                                 << c.messages << "|" << c.lang;
+        EXPECT_EQ(messageLocaleNames(), c.names)
+            << c.language << "|" << c.all << "|" << c.messages << "|" << c.lang;
     }
     for (int i = 0; i < 4; ++i) {
         ::setenv(variables[i], saved[static_cast<std::size_t>(i)].c_str(), 1);
