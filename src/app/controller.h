@@ -141,7 +141,8 @@ public:
     void access();
     void monitor();
     // The connected mouse's battery (controller_status.cpp): read again on connection and on
-    // its power supply's changes. The label is made by buildWindow.
+    // its power supply's changes. The answer comes later and is shown if the connection it
+    // was asked for still stands. The label is made by buildWindow.
     void updateBattery();
     QLabel* makeBatteryLine();
     [[nodiscard]] const std::optional<BatteryState>& batteryState() const { return battery_; }
@@ -201,6 +202,7 @@ private:
     void mouseWentAway();
     void mouseCameBack();
     bool resumeSettingOn();
+    void showBattery(std::optional<BatteryState> battery);
     void noticeLowBattery(int level);
 
     void buildApplicationMenu();
@@ -237,6 +239,7 @@ private:
     bool stoppedBySignal_ = false;    // SIGTSTP let the mouse go; SIGCONT takes it again
     bool gesturesBeforeStop_ = false;
     std::optional<BatteryState> battery_;
+    std::uint64_t connections_ = 0;  // sensor connections made or lost: whose battery an answer is
     bool lowBatteryNoticed_ = false; // the low-level notice was given for this discharge
     int lowBatteryNotices_ = 0;
     // What the permission and live lines show, so refresh() formats them only when it changed.

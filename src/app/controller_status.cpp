@@ -7,6 +7,7 @@
 #include <QDBusPendingCall>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QUrl>
 #include <QWidget>
@@ -64,7 +65,22 @@ QLabel* Controller::makeBatteryLine() {
 }
 
 void Controller::updateBattery() {
-    battery_ = ready ? platform_.sensorBattery() : std::nullopt;
+    if (!ready) {
+        showBattery(std::nullopt);
+        return;
+    }
+    platform_.readSensorBattery([self = QPointer<Controller>(this),
+                                 connection = connections_](std::optional<BatteryState> battery) {
+        // The answer for a mouse that went away meanwhile is not this one's.
+        Controller* controller = self.data();
+        if (controller != nullptr && controller->ready && controller->connections_ == connection) {
+            controller->showBattery(battery);
+        }
+    });
+}
+
+void Controller::showBattery(std::optional<BatteryState> battery) {
+    battery_ = battery;
     if (batteryLine != nullptr) {
         // A model without a battery shows nothing at all.
         batteryLine->setVisible(battery_.has_value());

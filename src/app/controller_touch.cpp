@@ -47,6 +47,7 @@ void Controller::reconnect() {
     pause();
     gesture.reset();
     lastFrame = 0;
+    ++connections_;
     ready = platform_.sensorStart(&sensorClient);
     const std::string key = platform_.sensorStatus();
     status->setText(L(key.c_str(), std::int64_t{platform_.sensorStatusError()}));
@@ -165,6 +166,7 @@ void Controller::mouseWentAway() {
     platform_.sensorStop();
     resumeWhenBack_ = resume;
     ready = false;
+    ++connections_;
     gesture.reset();
     lastFrame = 0;
     status->setText(L("mouse.away"));

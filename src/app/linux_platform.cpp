@@ -52,7 +52,9 @@ std::vector<InputChange> comboChanges(std::uint16_t key,
 
 } // namespace
 
-LinuxPlatform::LinuxPlatform() : sensor_(queue_) {
+LinuxPlatform::LinuxPlatform()
+    : sensor_(queue_),
+      battery_([this](std::function<void()> job) { return queue_.post(std::move(job)); }) {
     if (queue_.fd() >= 0) {
         queueNotifier_ = std::make_unique<QSocketNotifier>(queue_.fd(), QSocketNotifier::Read);
         QObject::connect(queueNotifier_.get(), &QSocketNotifier::activated, queueNotifier_.get(),
@@ -223,9 +225,13 @@ std::string LinuxPlatform::sensorNode() {
     return sensor_.knownNode();
 }
 
-std::optional<BatteryState> LinuxPlatform::sensorBattery() {
+void LinuxPlatform::readSensorBattery(std::function<void(std::optional<BatteryState>)> done) {
     const std::string& node = sensor_.knownNode();
-    return node.empty() ? std::nullopt : readMouseBattery(node);
+    if (node.empty()) {
+        done(std::nullopt);
+        return;
+    }
+    battery_.read(node, std::move(done));
 }
 
 void LinuxPlatform::closeDevices() {

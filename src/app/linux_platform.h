@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "battery.h"
 #include "deadline_timer.h"
 #include "frontmost_application.h"
 #include "main_thread_queue.h"
@@ -51,7 +52,7 @@ public:
     bool isMouseSender(std::uint64_t sender) override;
     bool watchDevices(std::function<void(const DeviceChange&)> changed) override;
     std::string sensorNode() override;
-    std::optional<BatteryState> sensorBattery() override;
+    void readSensorBattery(std::function<void(std::optional<BatteryState>)> done) override;
     void closeDevices() override;
     bool trayAvailable() override;
     void openUrl(const QUrl& url) override;
@@ -72,6 +73,8 @@ private:
     Sensor sensor_;
     std::unique_ptr<X11FocusWatcher> focusWatcher_;
     std::unique_ptr<DeviceMonitor> deviceMonitor_;
+    // Reads the battery off the main thread. It answers through `queue_`, so it goes before it.
+    BatteryReader battery_;
     bool devicesClosed_ = false; // closeDevices() until the next sensorStart()
 };
 

@@ -107,8 +107,11 @@ public:
     }
     // The event node the last sensorStart found (connected or not); empty when none.
     virtual std::string sensorNode() { return {}; }
-    // The connected mouse's battery; nothing for a model that reports none.
-    virtual std::optional<BatteryState> sensorBattery() { return std::nullopt; }
+    // Reads the connected mouse's battery without waiting for it: `done` runs later on the
+    // main thread with its state, nothing for a model that reports none.
+    virtual void readSensorBattery(std::function<void(std::optional<BatteryState>)> done) {
+        done(std::nullopt);
+    }
     // Stops the sensor and removes the program's uinput devices (the grab's clone and its own
     // device), as leaving the active login session requires. The next switch-on makes them
     // again.

@@ -73,7 +73,9 @@ public:
         return real_.watchDevices(std::move(changed));
     }
     std::string sensorNode() override { return real_.sensorNode(); }
-    std::optional<BatteryState> sensorBattery() override { return real_.sensorBattery(); }
+    void readSensorBattery(std::function<void(std::optional<BatteryState>)> done) override {
+        real_.readSensorBattery(std::move(done));
+    }
     void closeDevices() override { real_.closeDevices(); }
     bool trayAvailable() override { return real_.trayAvailable(); }
     void openUrl(const QUrl& url) override { real_.openUrl(url); }

@@ -75,6 +75,23 @@ void FakePlatform::answerDesktop() {
     }
 }
 
+void FakePlatform::readSensorBattery(std::function<void(std::optional<BatteryState>)> done) {
+    if (batteryAnswersLater) {
+        pendingBatteryReads.push_back(std::move(done));
+    } else {
+        done(battery);
+    }
+}
+
+void FakePlatform::answerBattery() {
+    if (pendingBatteryReads.empty()) {
+        return;
+    }
+    const auto done = std::move(pendingBatteryReads.front());
+    pendingBatteryReads.erase(pendingBatteryReads.begin());
+    done(battery);
+}
+
 bool FakePlatform::sensorStart(QBClient sensorClient) {
     ++sensorStarts;
     client = sensorClient;

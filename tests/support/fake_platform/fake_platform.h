@@ -59,6 +59,13 @@ public:
     QBClient client = nullptr;
     int sensorStarts = 0;
     int sensorStops = 0;
+    // The mouse's battery: each read answered at once, or (batteryAnswersLater) when
+    // answerBattery() is called, with what `battery` holds then.
+    std::optional<BatteryState> battery;
+    bool batteryAnswersLater = false;
+    std::vector<std::function<void(std::optional<BatteryState>)>> pendingBatteryReads;
+    // Answers the oldest pending read.
+    void answerBattery();
 
     // Click tap.
     bool grabSucceeds = true;
@@ -95,6 +102,7 @@ public:
     }
     std::string sensorStatus() override { return status; }
     std::int32_t sensorStatusError() override { return statusError; }
+    void readSensorBattery(std::function<void(std::optional<BatteryState>)> done) override;
     bool grabEnable(GrabHandler grabHandler) override;
     void grabDisable() override;
     bool grabReleaseButton(std::int64_t button) override;
