@@ -5,7 +5,8 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusVariant>
 
 namespace qb {
@@ -17,29 +18,6 @@ const QString kManagerPath = QStringLiteral("/org/freedesktop/login1");
 const QString kManager = QStringLiteral("org.freedesktop.login1.Manager");
 const QString kSession = QStringLiteral("org.freedesktop.login1.Session");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
-// logind answers at once; a bus that does not must not hold up the launch.
-constexpr int kCallTimeoutMs = 1000;
-
-QString callForPath(QDBusConnection& bus, const QString& method, const QVariant& argument) {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kManagerPath, kManager, method);
-    call << argument;
-    const QDBusReply<QDBusObjectPath> reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
-    return reply.isValid() ? reply.value().path() : QString();
-}
-
-// The session the program runs in. A program started by the user's service manager is in no
-// session of its own; XDG_SESSION_ID, which the session hands down, names the graphical one.
-QString findSession(QDBusConnection& bus) {
-    const QString id = qEnvironmentVariable("XDG_SESSION_ID");
-    if (!id.isEmpty()) {
-        const QString path = callForPath(bus, QStringLiteral("GetSession"), id);
-        if (!path.isEmpty()) {
-            return path;
-        }
-    }
-    return callForPath(bus, QStringLiteral("GetSessionByPID"),
-                       QVariant::fromValue(static_cast<uint>(::getpid())));
-}
 
 } // namespace
 
@@ -48,10 +26,41 @@ SessionWatcher::SessionWatcher() {
     if (!bus.isConnected()) {
         return;
     }
-    const QString path = findSession(bus);
-    if (path.isEmpty()) {
-        return;
+    // A program started by the user's service manager is in no session of its own;
+    // XDG_SESSION_ID, which the session hands down, names the graphical one.
+    const QString id = qEnvironmentVariable("XDG_SESSION_ID");
+    starting_ = true;
+    if (!id.isEmpty()) {
+        askForSession(QStringLiteral("GetSession"), id);
+    } else {
+        askForSession(QStringLiteral("GetSessionByPID"),
+                      QVariant::fromValue(static_cast<uint>(::getpid())));
     }
+}
+
+void SessionWatcher::askForSession(const QString& method, const QVariant& argument) {
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kManagerPath, kManager, method);
+    call << argument;
+    // Nothing waits for the answer: a slow logind only makes it come later.
+    auto* pending = new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(call), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this, method](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                const QDBusPendingReply<QDBusObjectPath> reply = *finished;
+                if (reply.isValid() && !reply.value().path().isEmpty()) {
+                    follow(reply.value().path());
+                } else if (method == QStringLiteral("GetSession")) {
+                    // An id logind does not know: the process's own session, if it has one.
+                    askForSession(QStringLiteral("GetSessionByPID"),
+                                  QVariant::fromValue(static_cast<uint>(::getpid())));
+                } else {
+                    starting_ = false;
+                }
+            });
+}
+
+void SessionWatcher::follow(const QString& path) {
+    QDBusConnection bus = QDBusConnection::systemBus();
     // QtDBus matches a signal's arguments against the slot by its normalized signature, so
     // these connections need the slots' names.
     const bool properties =
@@ -60,6 +69,7 @@ SessionWatcher::SessionWatcher() {
     bus.connect(kService, path, kSession, QStringLiteral("Lock"), this, SLOT(lock()));
     bus.connect(kService, path, kSession, QStringLiteral("Unlock"), this, SLOT(unlock()));
     if (!properties) {
+        starting_ = false;
         return;
     }
     sessionPath_ = path;
@@ -70,11 +80,18 @@ void SessionWatcher::readActive() {
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, sessionPath_, kProperties, QStringLiteral("Get"));
     call << kSession << QStringLiteral("Active");
-    QDBusConnection bus = QDBusConnection::systemBus();
-    const QDBusReply<QDBusVariant> reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
-    if (reply.isValid()) {
-        update(reply.value().variant().toBool(), locked_);
-    }
+    auto* pending = new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(call), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                starting_ = false;
+                // logind answers in the order it sends its signals, so a change announced
+                // before this answer is already in it, and one after it comes after.
+                const QDBusPendingReply<QDBusVariant> reply = *finished;
+                if (reply.isValid()) {
+                    update(reply.value().variant().toBool(), locked_);
+                }
+            });
 }
 
 void SessionWatcher::propertiesChanged(const QString& interface, const QVariantMap& changed,

@@ -4,6 +4,10 @@
 // whether its screen is locked. The session is found by XDG_SESSION_ID, or else by the
 // program's process id. Without a system bus, without logind, or outside any session it stays
 // silent and reports the session as active, so the program behaves as before.
+//
+// Nothing here waits for logind: the session is looked up and its Active property read by
+// asynchronous calls. Until they answer the session counts as active, and an answer that says
+// otherwise comes as a change.
 #pragma once
 
 #include <QDBusObjectPath>
@@ -19,6 +23,8 @@ class SessionWatcher : public QObject {
 
 public:
     SessionWatcher();
+    // Whether the session is still being looked up or its Active property read.
+    [[nodiscard]] bool starting() const { return starting_; }
     // Whether a session was found and is being followed.
     [[nodiscard]] bool watching() const { return !sessionPath_.isEmpty(); }
     [[nodiscard]] const QString& sessionPath() const { return sessionPath_; }
@@ -38,12 +44,15 @@ public slots:
     void unlock();
 
 private:
+    void askForSession(const QString& method, const QVariant& argument);
+    void follow(const QString& path);
     void readActive();
     void update(bool active, bool locked);
 
     QString sessionPath_;
     bool active_ = true;
     bool locked_ = false;
+    bool starting_ = false;
 };
 
 } // namespace qb

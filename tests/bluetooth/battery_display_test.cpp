@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    qb::loadLocalization(QDir(QStringLiteral(QB_DATA_DIR)).filePath(QStringLiteral("translations")));
+    qb::loadLocalization(
+        QDir(QStringLiteral(QB_DATA_DIR)).filePath(QStringLiteral("translations")));
     QApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

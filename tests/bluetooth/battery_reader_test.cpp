@@ -41,8 +41,7 @@ constexpr int kWaitMs = 3000;
 const std::string kNode = "/dev/input/event5";
 
 // Processes events until `done` holds or the time is up.
-template <typename Condition>
-bool waitUntil(Condition done, int ms = kWaitMs) {
+template <typename Condition> bool waitUntil(Condition done, int ms = kWaitMs) {
     const QDeadlineTimer deadline(static_cast<qint64>(ms * test::timeoutScale()));
     while (!done() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -103,8 +102,8 @@ public:
         if (fd < 0) {
             return false;
         }
-        const bool written = ::write(fd, text.data(), text.size()) ==
-                             static_cast<ssize_t>(text.size());
+        const bool written =
+            ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
         ::close(fd);
         return written;
     }
@@ -144,8 +143,7 @@ TEST(BatteryFiles, AreFoundBelowTheMouseHidDevice) {
         {"charging", "9\n", "Charging\n", "Battery\n", true, BatteryState{9, true}},
         {"no battery (the first model)", "none", "", "", true, std::nullopt},
         {"a supply that is no battery", "55\n", "", "Mains\n", true, std::nullopt},
-        {"no HID device above the node", "55\n", "Discharging\n", "Battery\n", false,
-         std::nullopt},
+        {"no HID device above the node", "55\n", "Discharging\n", "Battery\n", false, std::nullopt},
     };
     for (const Case& c : cases) {
         SysfsTree tree;

@@ -2,8 +2,10 @@
 // A logind stand-in on a private system bus: org.freedesktop.login1 with the Manager's
 // GetSession and GetSessionByPID, and one session whose Active property is read through
 // org.freedesktop.DBus.Properties and announced with PropertiesChanged, as logind does. Lines
-// on stdin drive it: "active 0", "active 1", "locked-hint 1", "lock", "unlock". It prints
-// "ready" once its name is on the bus and "ok <line>" after each command.
+// on stdin drive it: "active 0", "active 1", "locked-hint 1", "lock", "unlock", and
+// "delay <ms>", after which the Manager answers each call that long late (as a logind busy
+// elsewhere would) while it goes on serving everything else. It prints "ready" once its name
+// is on the bus and "ok <line>" after each command.
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -16,6 +18,7 @@
 #include <QDBusObjectPath>
 #include <QMetaObject>
 #include <QObject>
+#include <QTimer>
 #include <QVariantMap>
 
 namespace {
@@ -63,22 +66,35 @@ class Manager : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
 
+public:
+    int delayMs = 0;
+
 public slots:
     QDBusObjectPath GetSession(const QString& id) {
         if (id != QStringLiteral("c7")) {
-            sendErrorReply(QStringLiteral("org.freedesktop.login1.NoSuchSession"),
-                           QStringLiteral("No session '%1' known").arg(id));
-            return {};
+            answer(
+                message().createErrorReply(QStringLiteral("org.freedesktop.login1.NoSuchSession"),
+                                           QStringLiteral("No session '%1' known").arg(id)));
+        } else {
+            answer(message().createReply(QVariant::fromValue(QDBusObjectPath(kSessionPath))));
         }
-        return QDBusObjectPath(kSessionPath);
+        return {};
     }
     QDBusObjectPath GetSessionByPID(uint pid) {
         if (pid == 0) {
-            sendErrorReply(QStringLiteral("org.freedesktop.login1.NoSessionForPID"),
-                           QStringLiteral("PID 0 does not belong to any known session"));
-            return {};
+            answer(message().createErrorReply(
+                QStringLiteral("org.freedesktop.login1.NoSessionForPID"),
+                QStringLiteral("PID 0 does not belong to any known session")));
+        } else {
+            answer(message().createReply(QVariant::fromValue(QDBusObjectPath(kSessionPath))));
         }
-        return QDBusObjectPath(kSessionPath);
+        return {};
+    }
+
+private:
+    void answer(const QDBusMessage& reply) {
+        setDelayedReply(true);
+        QTimer::singleShot(delayMs, this, [bus = connection(), reply] { bus.send(reply); });
     }
 };
 
@@ -103,8 +119,10 @@ int main(int argc, char** argv) {
         for (std::string line; std::getline(std::cin, line);) {
             QMetaObject::invokeMethod(
                 &application,
-                [&session, line] {
-                    if (line == "active 0" || line == "active 1") {
+                [&session, &manager, line] {
+                    if (line.starts_with("delay ")) {
+                        manager.delayMs = std::stoi(line.substr(6));
+                    } else if (line == "active 0" || line == "active 1") {
                         session.setActive(line.back() == '1');
                     } else if (line == "locked-hint 0" || line == "locked-hint 1") {
                         session.setLockedHint(line.back() == '1');

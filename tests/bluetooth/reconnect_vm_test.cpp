@@ -358,7 +358,9 @@ TEST_F(Reconnection, AnInactiveSessionGetsNothingAndItAllComesBack) {
     if (!gNoLogind.empty()) {
         GTEST_SKIP() << gNoLogind;
     }
-    ASSERT_TRUE(onMain([] { return controller().watchingSession(); }))
+    // The program asks logind without waiting for it: the answer comes through the loop.
+    ASSERT_TRUE(eventually([] { return controller().watchingSession(); },
+                           vmtest::deadlineIn(vmtest::kEventWait)))
         << "the program did not find its session on the bus";
     switchOn();
     ASSERT_TRUE(mouse_->waitForOpen(vmtest::deadlineIn(1s)));

@@ -2,21 +2,25 @@
 // The session watcher against a logind stand-in on a private system bus: a dbus-daemon of the
 // system kind of its own, DBUS_SYSTEM_BUS_ADDRESS pointing at it, and qb_fake_logind
 // speaking logind's interface under its real name.
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "session_watcher.h"
+#include "timeouts.h"
 
 namespace qb {
 namespace {
@@ -100,14 +104,24 @@ void command(const char* line) {
     ASSERT_TRUE(waitForLine(*logind, "ok")) << line;
 }
 
-// Processes events until `spy` has `count` emissions or the time is up.
-bool waitForSignals(QSignalSpy& spy, int count) {
-    const QDeadlineTimer deadline(kSignalMs);
-    while (spy.count() < count && !deadline.hasExpired()) {
+// Processes events until `done` holds or the time is up.
+template <typename Condition> bool waitUntil(Condition done, int ms = kSignalMs) {
+    const QDeadlineTimer deadline(static_cast<qint64>(ms * test::timeoutScale()));
+    while (!done() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     }
-    return spy.count() >= count;
+    return done();
+}
+
+// Processes events until `spy` has `count` emissions or the time is up.
+bool waitForSignals(QSignalSpy& spy, int count) {
+    return waitUntil([&] { return spy.count() >= count; });
+}
+
+// Processes events until the watcher has its start-up answers.
+bool started(const SessionWatcher& watcher) {
+    return waitUntil([&] { return !watcher.starting(); });
 }
 
 class SessionWatcherTest : public testing::Test {
@@ -116,6 +130,7 @@ protected:
         if (!skipReason.isEmpty()) {
             GTEST_SKIP() << skipReason.toStdString();
         }
+        command("delay 0");
         command("active 1");
         command("locked-hint 0");
         command("unlock");
@@ -126,13 +141,16 @@ protected:
 TEST_F(SessionWatcherTest, FindsTheSessionByItsIdOrByTheProcess) {
     qputenv("XDG_SESSION_ID", "c7");
     const SessionWatcher byId;
+    ASSERT_TRUE(started(byId));
     EXPECT_EQ(byId.sessionPath().toStdString(), "/org/freedesktop/login1/session/c7");
     // An id logind does not know falls back to the process's own session.
     qputenv("XDG_SESSION_ID", "nope");
     const SessionWatcher fallback;
+    ASSERT_TRUE(started(fallback));
     EXPECT_TRUE(fallback.watching());
     qunsetenv("XDG_SESSION_ID");
     const SessionWatcher byPid;
+    ASSERT_TRUE(started(byPid));
     EXPECT_TRUE(byPid.watching());
     EXPECT_TRUE(byPid.usable());
 }
@@ -140,12 +158,48 @@ TEST_F(SessionWatcherTest, FindsTheSessionByItsIdOrByTheProcess) {
 TEST_F(SessionWatcherTest, ReadsTheActivePropertyAtStart) {
     command("active 0");
     const SessionWatcher watcher;
+    // Active until logind has answered; the answer comes as a change.
+    EXPECT_TRUE(watcher.usable());
+    QSignalSpy spy(&watcher, &SessionWatcher::usableChanged);
+    ASSERT_TRUE(started(watcher));
     ASSERT_TRUE(watcher.watching());
     EXPECT_FALSE(watcher.usable());
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_FALSE(spy.at(0).at(0).toBool());
+}
+
+// A logind that takes its time: the watcher's start returns at once, the loop goes on turning
+// while the question is out, and the late answer still applies.
+TEST_F(SessionWatcherTest, TheLoopTurnsWhileLogindIsSlowToAnswer) {
+    constexpr int delayMs = 2000;
+    command("active 0");
+    command(QByteArray("delay ").append(QByteArray::number(delayMs)).constData());
+    // The longest time the loop did not turn, from before the watcher's start to the answer.
+    QElapsedTimer clock;
+    qint64 lastTurn = 0;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, clock.elapsed() - lastTurn);
+        lastTurn = clock.elapsed();
+    });
+    ticker.start();
+    clock.start();
+    const SessionWatcher watcher;
+    EXPECT_TRUE(watcher.starting());
+    EXPECT_TRUE(watcher.usable());
+    ASSERT_TRUE(waitUntil([&] { return !watcher.starting(); }, kSignalMs + delayMs));
+    EXPECT_TRUE(watcher.watching());
+    EXPECT_FALSE(watcher.usable());
+    // A start that waited for the answer would leave a gap of the whole delay. The grab gives
+    // up on the main thread after 1 s; a loop that only waits for its turn stays far below.
+    EXPECT_LT(longestGap, 1000) << "the main loop stood still while logind was asked";
 }
 
 TEST_F(SessionWatcherTest, FollowsActiveThroughPropertiesChanged) {
     SessionWatcher watcher;
+    ASSERT_TRUE(started(watcher));
     ASSERT_TRUE(watcher.watching());
     QSignalSpy spy(&watcher, &SessionWatcher::usableChanged);
     command("active 0");
@@ -160,6 +214,7 @@ TEST_F(SessionWatcherTest, FollowsActiveThroughPropertiesChanged) {
 
 TEST_F(SessionWatcherTest, LockAndUnlockAndTheLockedHint) {
     SessionWatcher watcher;
+    ASSERT_TRUE(started(watcher));
     ASSERT_TRUE(watcher.watching());
     QSignalSpy spy(&watcher, &SessionWatcher::usableChanged);
     command("lock");
@@ -178,6 +233,7 @@ TEST_F(SessionWatcherTest, LockAndUnlockAndTheLockedHint) {
 
 TEST_F(SessionWatcherTest, ComingBackToTheSessionEndsALockWithoutUnlock) {
     SessionWatcher watcher;
+    ASSERT_TRUE(started(watcher));
     QSignalSpy spy(&watcher, &SessionWatcher::usableChanged);
     command("lock");
     ASSERT_TRUE(waitForSignals(spy, 1));
