@@ -80,6 +80,11 @@ void LinuxPlatform::schedule(double delaySeconds, std::function<void()> job) {
 }
 
 std::optional<std::int32_t> LinuxPlatform::frontmostPID() {
+    // Asked twice for every gesture: on X11 the pid kept from the focus changes, without a
+    // round trip to the server.
+    if (focusWatcher_ && focusWatcher_->watching()) {
+        return focusWatcher_->frontmostPid();
+    }
     return QBFrontmostPID();
 }
 

@@ -157,6 +157,7 @@ struct X11FocusWatcher::State {
     xcb_atom_t activeWindow = XCB_ATOM_NONE;
     std::unique_ptr<QSocketNotifier> notifier;
     std::function<void()> changed;
+    std::optional<std::int32_t> pid;
 
     ~State() {
         notifier.reset();
@@ -178,8 +179,11 @@ struct X11FocusWatcher::State {
             // The server went away; the session's end follows. Stop listening to a dead fd.
             notifier->setEnabled(false);
         }
-        if (moved && changed) {
-            changed();
+        if (moved) {
+            pid = QBFrontmostPID();
+            if (changed) {
+                changed();
+            }
         }
     }
 };
@@ -219,6 +223,7 @@ X11FocusWatcher::X11FocusWatcher(std::function<void()> changed)
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection, screens.data->root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(connection);
+    state_->pid = QBFrontmostPID();
     state_->notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection),
                                                          QSocketNotifier::Read);
     State* state = state_.get();
@@ -229,7 +234,12 @@ X11FocusWatcher::X11FocusWatcher(std::function<void()> changed)
 X11FocusWatcher::~X11FocusWatcher() = default;
 
 bool X11FocusWatcher::watching() const {
-    return state_->notifier != nullptr;
+    // A connection the server dropped tells of no change any more.
+    return state_->notifier != nullptr && state_->notifier->isEnabled();
+}
+
+std::optional<std::int32_t> X11FocusWatcher::frontmostPid() const {
+    return state_->pid;
 }
 
 } // namespace qb

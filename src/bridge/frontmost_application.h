@@ -36,7 +36,8 @@ ApplicationIdentity identityForWindow(std::optional<std::int32_t> pid, const std
 
 // Calls `changed` on the main thread each time _NET_ACTIVE_WINDOW changes. A connection of
 // its own, so that its events never mix with the questions asked on the shared one. Inert
-// without X11 (watching() false).
+// without X11 (watching() false). It keeps the frontmost pid as of the last change, so that
+// a gesture's checks make no round trip to the X server.
 class X11FocusWatcher {
 public:
     explicit X11FocusWatcher(std::function<void()> changed);
@@ -44,6 +45,8 @@ public:
     X11FocusWatcher(const X11FocusWatcher&) = delete;
     X11FocusWatcher& operator=(const X11FocusWatcher&) = delete;
     [[nodiscard]] bool watching() const;
+    // QBFrontmostPID() as read at the last change (or the start); meaningful while watching().
+    [[nodiscard]] std::optional<std::int32_t> frontmostPid() const;
 
 private:
     struct State;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -47,8 +48,10 @@ public:
     Windows(const Windows&) = delete;
     Windows& operator=(const Windows&) = delete;
 
-    // A mapped top-level window of this process with WM_CLASS instance and class.
-    xcb_window_t open(const std::string& instance, const std::string& windowClass) {
+    // A mapped top-level window with WM_CLASS instance and class, of this process unless
+    // `pid` names another.
+    xcb_window_t open(const std::string& instance, const std::string& windowClass,
+                      std::uint32_t pid = static_cast<std::uint32_t>(getpid())) {
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
         const xcb_window_t window = xcb_generate_id(connection_);
         xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen->root, 10, 10, 100, 100,
@@ -57,7 +60,7 @@ public:
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS,
                             XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(value.size()),
                             value.data());
-        xcb_ewmh_set_wm_pid(&ewmh_, window, static_cast<std::uint32_t>(getpid()));
+        xcb_ewmh_set_wm_pid(&ewmh_, window, pid);
         xcb_map_window(connection_, window);
         xcb_flush(connection_);
         return window;
@@ -168,6 +171,28 @@ TEST(FrontmostApplicationX11, IdentityAndProfileFollowTheFocus) {
         EXPECT_EQ(qb::resolveActiveProfile(chosen.id, profiles, front), chosen.id);
     }
 
+    windows.close(second);
+    windows.close(first);
+}
+
+// The watcher keeps the pid of each new frontmost window, read once per change.
+TEST(FrontmostApplicationX11, ThePidFollowsTheFocusChanges) {
+    const qb::X11FocusWatcher watcher([] {});
+    ASSERT_TRUE(watcher.watching());
+    Windows windows;
+    const xcb_window_t first = windows.open("first", "First", 4242);
+    ASSERT_TRUE(windows.activate(first));
+    const xcb_window_t second = windows.open("second", "Second", 4343);
+    ASSERT_TRUE(windows.activate(second));
+    for (const auto& [window, pid] : {std::pair{first, 4242}, std::pair{second, 4343}}) {
+        ASSERT_TRUE(windows.activate(window));
+        QDeadlineTimer deadline(5000);
+        while (watcher.frontmostPid() != std::optional<std::int32_t>(pid) &&
+               !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        EXPECT_EQ(watcher.frontmostPid(), std::optional<std::int32_t>(pid));
+    }
     windows.close(second);
     windows.close(first);
 }
