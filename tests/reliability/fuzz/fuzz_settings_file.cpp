@@ -37,7 +37,14 @@ namespace {
 
 constexpr const char* defaultName = "Default";
 
-bool isStoreKey(const QString& key) {
+// A key as QSettings looks it up: "workProfiles.v1/" and "/workProfiles.v1" in the file are
+// the store's own list key.
+QString normalizedKey(const QString& key) {
+    return key.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
+}
+
+bool isStoreKey(const QString& rawKey) {
+    const QString key = normalizedKey(rawKey);
     return key == QLatin1String(qb::storeKey::profiles) ||
            key == QLatin1String(qb::storeKey::active) ||
            key.startsWith(QLatin1String(qb::storeKey::unreadable));
