@@ -12,6 +12,7 @@
 
 #include <linux/capability.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -456,6 +457,16 @@ void ShellSession::startKWin() {
     scriptFile.close();
     scriptFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     QFile::remove(readyFile);
+
+    // Xwayland's socket goes into /tmp/.X11-unix, which KWin does not make (an X server or
+    // the boot's tmpfiles do): without it KWin gives up at start.
+    if (::mkdir("/tmp/.X11-unix", 01777) == 0) {
+        ::chmod("/tmp/.X11-unix", 01777);
+    } else if (errno != EEXIST) {
+        fail(QStringLiteral("cannot make /tmp/.X11-unix: ") +
+                 QString::fromLocal8Bit(std::strerror(errno)),
+             nullptr);
+    }
 
     waylandDisplay_ = QStringLiteral("qb-kwin");
     QProcessEnvironment environment = base_;
