@@ -36,6 +36,7 @@ struct Offers {
 Offers offers() {
     switch (shell) {
     case Shell::kwin:
+    case Shell::plasma:
     case Shell::gnome:
         return {true, true};
     case Shell::weston: // no DBus facility, and its X11 window manager has no show-desktop mode

@@ -44,6 +44,7 @@ constexpr milliseconds stopDeadline{3000};
 constexpr milliseconds xServerDeadline{10000};
 constexpr milliseconds kwinDeadline{30000};
 constexpr milliseconds gnomeDeadline{45000};
+constexpr milliseconds plasmaDeadline{45000};
 constexpr milliseconds westonDeadline{15000};
 
 // The extension GNOME Shell shows StatusNotifierItems with (Debian's
@@ -260,6 +261,8 @@ const char* shellName(Shell shell) {
     switch (shell) {
     case Shell::kwin:
         return "kwin";
+    case Shell::plasma:
+        return "plasma";
     case Shell::gnome:
         return "gnome";
     case Shell::weston:
@@ -275,6 +278,10 @@ std::optional<QString> shellMissing(Shell shell) {
     switch (shell) {
     case Shell::kwin:
         needed << QStringLiteral("kwin_wayland") << QStringLiteral("Xwayland");
+        break;
+    case Shell::plasma:
+        needed << QStringLiteral("kwin_wayland") << QStringLiteral("Xwayland")
+               << QStringLiteral("kded5") << QStringLiteral("plasmashell");
         break;
     case Shell::gnome:
         needed << QStringLiteral("gnome-shell") << QStringLiteral("Xwayland");
@@ -380,6 +387,9 @@ void ShellSession::startShell() {
     case Shell::kwin:
         startKWin();
         break;
+    case Shell::plasma:
+        startPlasma();
+        break;
     case Shell::gnome:
         startGnome();
         break;
@@ -390,8 +400,10 @@ void ShellSession::startShell() {
         startOpenbox();
         break;
     }
-    // What a session manager does once the display is up: services the bus starts from now
-    // on (kglobalaccel, say) get the display.
+    updateActivationEnvironment();
+}
+
+void ShellSession::updateActivationEnvironment() {
     const QProcessEnvironment session = environment();
     qDBusRegisterMetaType<QMap<QString, QString>>();
     QMap<QString, QString> activation;
@@ -420,6 +432,8 @@ QDBusConnection ShellSession::connection() const {
 }
 
 void ShellSession::stopShell() {
+    plasmashell_.reset();
+    kded_.reset();
     shellProcess_.reset();
     if (shell_ == Shell::openbox) {
         xServer_.reset();
@@ -472,6 +486,9 @@ void ShellSession::startKWin() {
     QProcessEnvironment environment = base_;
     environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
     environment.insert(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5"));
+    // Screenshots for any client: KWin grants them otherwise only to programs whose desktop
+    // entry asks for the interface.
+    environment.insert(QStringLiteral("KWIN_SCREENSHOT_NO_PERMISSION_CHECKS"), QStringLiteral("1"));
     shellProcess_ =
         spawn(QStringLiteral("kwin_wayland"), program,
               QStringList{QStringLiteral("--virtual"), QStringLiteral("--socket"), waylandDisplay_,
@@ -499,6 +516,47 @@ void ShellSession::startKWin() {
     }
     waitForNames({QStringLiteral("org.kde.KWin"), QStringLiteral("org.kde.kglobalaccel")},
                  milliseconds(timer.remainingTime()));
+}
+
+void ShellSession::startPlasma() {
+    startKWin();
+    // Before the shell: it has the bus start services that need the display.
+    updateActivationEnvironment();
+    const std::chrono::milliseconds deadline = scaledDeadline(plasmaDeadline);
+    QDeadlineTimer timer(deadline);
+    // What startplasma sets up: kded5, which loads the tray watcher among its modules in a
+    // full KDE session only, then the shell. The desktop's Qt 5 goes on Wayland.
+    QProcessEnvironment plasma = environment();
+    plasma.insert(QStringLiteral("KDE_FULL_SESSION"), QStringLiteral("true"));
+    plasma.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    kded_ = spawn(QStringLiteral("kded5"), QStringLiteral("kded5"), {}, plasma);
+    waitForNames({QStringLiteral("org.kde.StatusNotifierWatcher")},
+                 milliseconds(timer.remainingTime()));
+    // --no-respawn: a shell that crashes fails the test rather than coming back unseen.
+    plasmashell_ = spawn(QStringLiteral("plasmashell"), QStringLiteral("plasmashell"),
+                         {QStringLiteral("--no-respawn")}, plasma);
+    // The system tray applet registers its host under the shell's pid once the panel loaded.
+    const QString host =
+        QStringLiteral("org.kde.StatusNotifierHost-") + QString::number(plasmashell_->pid());
+    for (const QString& name : {QStringLiteral("org.kde.plasmashell"), host}) {
+        while (!nameOwned(name)) {
+            if (!plasmashell_->running()) {
+                fail(QStringLiteral("plasmashell ended before %1 came on the bus").arg(name),
+                     plasmashell_.get());
+            }
+            if (timer.hasExpired()) {
+                fail(QStringLiteral("%1 not on the bus within %2 ms")
+                         .arg(name)
+                         .arg(deadline.count()),
+                     plasmashell_.get());
+            }
+            plasmashell_->waitForExit(milliseconds(50));
+        }
+    }
+}
+
+qint64 ShellSession::panelPid() const {
+    return plasmashell_ ? plasmashell_->pid() : 0;
 }
 
 void ShellSession::startGnome() {
@@ -658,7 +716,7 @@ QProcessEnvironment ShellSession::environment() const {
     }
     environment.insert(QStringLiteral("XDG_SESSION_TYPE"),
                        wayland ? QStringLiteral("wayland") : QStringLiteral("x11"));
-    if (shell_ == Shell::kwin) {
+    if (shell_ == Shell::kwin || shell_ == Shell::plasma) {
         environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
         environment.insert(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5"));
     } else if (shell_ == Shell::gnome) {

@@ -62,6 +62,7 @@ private:
 
 enum class Shell {
     kwin,    // kwin_wayland --virtual with Xwayland
+    plasma,  // the same KWin with Plasma's desktop: kded5 (the tray watcher) and plasmashell
     gnome,   // gnome-shell --headless --wayland with Xwayland and the AppIndicator extension
     weston,  // weston's headless backend with Xwayland
     openbox, // openbox on Xvfb: an EWMH X11 window manager, no tray
@@ -79,10 +80,13 @@ public:
     ShellSession& operator=(const ShellSession&) = delete;
 
     // Starts the shell and waits until its parts a test talks to are up: the compositor's
-    // sockets and its DBus names (KWin and kglobalaccel; GNOME Shell and the tray watcher).
+    // sockets and its DBus names (KWin and kglobalaccel; GNOME Shell and the tray watcher;
+    // for Plasma also kded5's tray watcher and plasmashell with its tray host).
     void startShell();
     void stopShell();
     [[nodiscard]] bool shellRunning() const;
+    // plasmashell's pid in a Plasma session (its tray host is named after it), else 0.
+    [[nodiscard]] qint64 panelPid() const;
 
     // An X server without a window manager on the session's bus, for programs that must run
     // before the shell does (only for kwin, gnome and weston sessions). Sets display().
@@ -112,6 +116,10 @@ public:
 
 private:
     void startKWin();
+    void startPlasma();
+    // What a session manager does once the display is up: services the bus starts from then
+    // on (kglobalaccel, say) get the display.
+    void updateActivationEnvironment();
     void startGnome();
     void startWeston();
     void startOpenbox();
@@ -132,6 +140,9 @@ private:
     std::unique_ptr<SessionProcess> systemBus_;
     std::unique_ptr<SessionProcess> xServer_;
     std::unique_ptr<SessionProcess> shellProcess_;
+    // Plasma's processes beside KWin (shellProcess_), stopped before it.
+    std::unique_ptr<SessionProcess> kded_;
+    std::unique_ptr<SessionProcess> plasmashell_;
     std::vector<std::unique_ptr<SessionProcess>> programs_;
 };
 

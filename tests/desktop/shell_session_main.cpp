@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// qb-shell-session SHELL [-- COMMAND...]: starts SHELL (kwin, gnome, weston, openbox) headless
-// on a private bus, as the desktop tests do, and runs COMMAND in it; without a command it
+// qb-shell-session SHELL [-- COMMAND...]: starts SHELL (kwin, plasma, gnome, weston, openbox)
+// headless on a private bus, as the desktop tests do, and runs COMMAND in it; without a command it
 // prints the session's environment and waits for the end of standard input.
 #include <cstdio>
 #include <exception>
@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
     qb::test::Shell shell{};
     if (name == QStringLiteral("kwin")) {
         shell = qb::test::Shell::kwin;
+    } else if (name == QStringLiteral("plasma")) {
+        shell = qb::test::Shell::plasma;
     } else if (name == QStringLiteral("gnome")) {
         shell = qb::test::Shell::gnome;
     } else if (name == QStringLiteral("weston")) {
@@ -26,7 +28,8 @@ int main(int argc, char** argv) {
     } else if (name == QStringLiteral("openbox")) {
         shell = qb::test::Shell::openbox;
     } else {
-        std::fprintf(stderr, "usage: qb-shell-session kwin|gnome|weston|openbox [-- COMMAND...]\n");
+        std::fprintf(stderr,
+                     "usage: qb-shell-session kwin|plasma|gnome|weston|openbox [-- COMMAND...]\n");
         return 2;
     }
     const qsizetype separator = arguments.indexOf(QStringLiteral("--"));
