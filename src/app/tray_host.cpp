@@ -14,6 +14,11 @@ namespace {
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 constexpr int askTimeoutMs = 250;
+// Asked without waiting, the answer may take its time: KDE's watcher is a module of kded5,
+// whose name comes on the bus while kded is still loading its other modules (a second and
+// more at login), and it never signals a host (it answers yes whenever it runs), so an answer
+// given up on too early is never corrected.
+constexpr int watchTimeoutMs = 20000;
 
 QDBusMessage hostQuestion() {
     QDBusMessage get = QDBusMessage::createMethodCall(
@@ -58,7 +63,7 @@ TrayHostWatcher::TrayHostWatcher(bool registered, QObject* parent)
 
 void TrayHostWatcher::ask() {
     auto* pending = new QDBusPendingCallWatcher(
-        QDBusConnection::sessionBus().asyncCall(hostQuestion(), askTimeoutMs), this);
+        QDBusConnection::sessionBus().asyncCall(hostQuestion(), watchTimeoutMs), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this,
             [this](QDBusPendingCallWatcher* finished) {
                 finished->deleteLater();
