@@ -113,17 +113,75 @@ public:
 
 private:
     // false when the device vanished or its read failed.
+    //
+    // The kernel hands a reader whole packets only, as many as fit, and its poll says
+    // readable only while a whole packet waits: one read per wake-up takes everything there
+    // is, and the poll that follows is the check for more. Reading until EAGAIN, as
+    // libevdev_next_event() does once its queue is empty, would cost a second read a packet.
+    // libevdev's view of the device (buttons, slots) is kept by handing it every event, so a
+    // resync after an overflow compares the kernel's state with what the reader saw.
     bool readAvailable() {
+        const ssize_t bytes = ::read(fd_, batch_.data(), sizeof batch_);
+        if (bytes < 0) {
+            return errno == EAGAIN || errno == EINTR;
+        }
+        if (bytes % static_cast<ssize_t>(sizeof(input_event)) != 0) {
+            return false;
+        }
+        const auto count = static_cast<std::size_t>(bytes) / sizeof(input_event);
+        for (std::size_t i = 0; i < count; ++i) {
+            const input_event& event = batch_[i];
+            if (event.type == EV_SYN && event.code == SYN_DROPPED) {
+                // What follows in the batch is as unreliable as what the kernel dropped; the
+                // resync reads the device's state as it is now instead.
+                return resync(event);
+            }
+            if (!tellLibevdev(event)) {
+                continue;
+            }
+            onEvent(event);
+            if (grab_.stopping()) {
+                return true;
+            }
+        }
+        return true;
+    }
+
+    // Brings libevdev's state up to `event`; false for an event libevdev would have dropped
+    // (a code the device does not have, a tracking ID that does not end or start a touch).
+    bool tellLibevdev(const input_event& event) {
+        switch (event.type) {
+        case EV_ABS:
+        case EV_KEY:
+        case EV_LED:
+        case EV_SW:
+            return libevdev_set_event_value(dev_, event.type, event.code, event.value) == 0;
+        default:
+            return libevdev_has_event_code(dev_, event.type, event.code) != 0;
+        }
+    }
+
+    // The kernel's buffer overflowed: what came since the last SYN_REPORT is unreliable.
+    // libevdev drops what is still queued, replays the difference between its state and the
+    // device's real state, ending in a SYN_REPORT, and then hands out what came since, until
+    // the kernel has nothing more; after that the reader reads the node itself again. The
+    // frame after the replay is always sent (the assembler hears the SYN_DROPPED), so a
+    // finger whose release was lost does not stay.
+    bool resync(const input_event& dropped) {
+        input_event event = dropped;
+        int rc = libevdev_next_event(dev_, LIBEVDEV_READ_FLAG_FORCE_SYNC, &event);
+        if (rc != LIBEVDEV_READ_STATUS_SYNC) {
+            return rc == -EAGAIN;
+        }
+        event = dropped;
         for (;;) {
-            input_event event{};
-            int rc = libevdev_next_event(dev_, LIBEVDEV_READ_FLAG_NORMAL, &event);
             if (rc == LIBEVDEV_READ_STATUS_SYNC) {
-                // The kernel's buffer overflowed: what came since the last SYN_REPORT is
-                // unreliable. libevdev replays the difference to the device's real state,
-                // ending in a SYN_REPORT; the frame after it is always sent (the assembler
-                // hears the SYN_DROPPED), so a finger whose release was lost does not stay.
                 packet_.clear();
                 onEvent(event);
+                // The replay carries the time of the drop: libevdev stamps it with the last
+                // event it read itself.
+                const auto droppedSec = event.input_event_sec;
+                const auto droppedUsec = event.input_event_usec;
                 rc = libevdev_next_event(dev_, LIBEVDEV_READ_FLAG_SYNC, &event);
                 // That first call read the kernel's slots into libevdev's state at once, before
                 // it hands out the replay, and a replay that ends a changed touch comes as two
@@ -137,10 +195,13 @@ private:
                     seedFrom(dev_, contacts_);
                 }
                 while (rc == LIBEVDEV_READ_STATUS_SYNC) {
+                    event.input_event_sec = droppedSec;
+                    event.input_event_usec = droppedUsec;
                     onEvent(event);
                     rc = libevdev_next_event(dev_, LIBEVDEV_READ_FLAG_SYNC, &event);
                 }
                 if (rc == -EAGAIN) {
+                    rc = libevdev_next_event(dev_, LIBEVDEV_READ_FLAG_NORMAL, &event);
                     continue;
                 }
             }
@@ -149,6 +210,7 @@ private:
                 if (grab_.stopping()) {
                     return true;
                 }
+                rc = libevdev_next_event(dev_, LIBEVDEV_READ_FLAG_NORMAL, &event);
                 continue;
             }
             return rc == -EAGAIN;
@@ -267,6 +329,8 @@ private:
 
     PacketRouter packet_;
     GrabDriver grab_;
+    // More than a packet of the mouse holds; a fuller buffer is read on at the next poll.
+    std::array<input_event, 128> batch_{};
 };
 
 } // namespace
