@@ -18,7 +18,6 @@
 #include "help_viewer.h"
 #include "keyboard_layout.h"
 #include "output.h"
-#include "permissions.h"
 #include "tray_host.h"
 
 namespace qb {
@@ -144,7 +143,7 @@ std::vector<ApplicationChoice> LinuxPlatform::applicationChoices() {
 }
 
 bool LinuxPlatform::mayPostInput() {
-    const bool may = QBMayPostInput();
+    const bool may = permissions_.mayPostInput();
     if (may && !devicesClosed_ && !output_.ready()) {
         // The permission came after the start: the device is made now, before an action needs
         // it, so that the desktop has noticed it by then.
@@ -153,7 +152,7 @@ bool LinuxPlatform::mayPostInput() {
     return may;
 }
 bool LinuxPlatform::mayWatchInput() {
-    return QBMayWatchInput(sensor_.knownNode());
+    return permissions_.mayWatchInput(sensor_.knownNode());
 }
 
 void LinuxPlatform::postButton(std::int64_t button, bool down) {

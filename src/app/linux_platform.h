@@ -13,6 +13,7 @@
 #include "frontmost_application.h"
 #include "main_thread_queue.h"
 #include "output.h"
+#include "permissions.h"
 #include "platform.h"
 #include "sensor.h"
 
@@ -71,6 +72,9 @@ private:
     std::unique_ptr<QSocketNotifier> queueNotifier_;
     VirtualInput output_;
     Sensor sensor_;
+    // The permissions' answers, kept until inotify reports a change: the status refresh asks
+    // five times a second.
+    PermissionWatch permissions_;
     std::unique_ptr<X11FocusWatcher> focusWatcher_;
     std::unique_ptr<DeviceMonitor> deviceMonitor_;
     // Reads the battery off the main thread. It answers through `queue_`, so it goes before it.

@@ -16,7 +16,8 @@
 // of one core, over QB_BENCH_SECONDS (default 20) of the real event loop with the 0.2 s
 // refresh and the window hidden, first idle, then with a thread that stands in for the reader
 // and queues a trembling two-finger frame every 8 ms (125 Hz) through the platform's queue.
-// The permission checks of the refresh are the real ones; no device is opened or made.
+// The permission checks of the refresh are the real ones (the program's cached answers); no
+// device is opened or made.
 // With --timers (natively): how late the 80 ms tap delay ends, the platform's timerfd
 // deadline against Qt's precise single-shot timer, 200 samples each, interleaved one by one,
 // with the 0.2 s refresh running (about 35 s).
@@ -68,13 +69,17 @@ constexpr std::uint64_t kMouse = 0x0d41;
 class BenchPlatform final : public test::FakePlatform {
 public:
     double now() override { return real_.now(); }
-    bool mayPostInput() override { return realChecks ? QBMayPostInput() : postAllowed; }
-    bool mayWatchInput() override { return realChecks ? QBMayWatchInput({}) : watchAllowed; }
+    bool mayPostInput() override { return realChecks ? permissions_.mayPostInput() : postAllowed; }
+    bool mayWatchInput() override {
+        return realChecks ? permissions_.mayWatchInput({}) : watchAllowed;
+    }
     bool realChecks = false;
     LinuxPlatform& real() { return real_; }
 
 private:
     LinuxPlatform real_;
+    // The program's own answers: kept until inotify reports a change, as LinuxPlatform does.
+    PermissionWatch permissions_;
 };
 
 void deliver(detail::GrabChannel& channel, std::initializer_list<GrabEvent> events,
