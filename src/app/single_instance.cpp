@@ -2,6 +2,7 @@
 #include "single_instance.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -14,7 +15,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLocalSocket>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -368,6 +368,53 @@ void SingleInstance::acceptPending() {
     }
 }
 
+// A later copy's connection: its descriptor, watched on the main loop, and what it sent so
+// far. The connection's own timer (the request's deadline) goes with it.
+class SingleInstance::Connection : public QObject {
+public:
+    Connection(int fd, QObject* parent)
+        : QObject(parent), fd_(fd), notifier_(fd, QSocketNotifier::Read, this) {}
+    ~Connection() override { hangUp(); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    [[nodiscard]] QSocketNotifier& notifier() { return notifier_; }
+    // Closes the descriptor at once (it may be the one an accept is waiting for).
+    void hangUp() {
+        notifier_.setEnabled(false);
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    [[nodiscard]] const QByteArray& received() const { return received_; }
+    // Takes what arrived, up to one byte past the longest request; true once the peer hung up
+    // or the connection failed.
+    bool receive() {
+        std::array<char, requestLimit + 1> chunk{};
+        for (;;) {
+            const qsizetype room = requestLimit + 1 - received_.size();
+            if (room <= 0) {
+                return false;
+            }
+            const ssize_t n = ::recv(fd_, chunk.data(), static_cast<std::size_t>(room), 0);
+            if (n > 0) {
+                received_.append(chunk.data(), n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        }
+    }
+
+private:
+    int fd_;
+    QSocketNotifier notifier_;
+    QByteArray received_;
+};
+
 void SingleInstance::adopt(int fd) {
     if (!peerIsThisUser(fd)) {
         ::close(fd);
@@ -376,40 +423,32 @@ void SingleInstance::adopt(int fd) {
     if (openConnections() >= maxOpenConnections) {
         drop(open_.front());
     }
-    auto* socket = new QLocalSocket(this);
-    if (!socket->setSocketDescriptor(fd, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
-        ::close(fd);
-        delete socket;
-        return;
-    }
-    open_.push_back(socket);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
-    connect(socket, &QLocalSocket::disconnected, this, [this, socket] { drop(socket); });
-    QTimer::singleShot(requestTimeoutMs, socket, [this, socket] { drop(socket); });
-    if (socket->bytesAvailable() > 0) {
-        read(socket);
-    }
+    auto* connection = new Connection(fd, this);
+    open_.push_back(connection);
+    connect(&connection->notifier(), &QSocketNotifier::activated, this,
+            [this, connection] { read(connection); });
+    QTimer::singleShot(requestTimeoutMs, connection, [this, connection] { drop(connection); });
 }
 
-void SingleInstance::drop(QLocalSocket* socket) {
-    const auto found = std::find(open_.begin(), open_.end(), socket);
+void SingleInstance::drop(Connection* connection) {
+    const auto found = std::find(open_.begin(), open_.end(), connection);
     if (found == open_.end()) {
         return;
     }
     open_.erase(found);
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
+    // Possibly inside its own notifier's signal: it hangs up now and goes later.
+    connection->hangUp();
+    connection->deleteLater();
 }
 
-void SingleInstance::read(QLocalSocket* socket) {
-    const QByteArray pending = socket->peek(requestLimit + 1);
-    if (pending.size() <= requestLimit && !pending.contains('\n') &&
-        socket->state() == QLocalSocket::ConnectedState) {
+void SingleInstance::read(Connection* connection) {
+    const bool ended = connection->receive();
+    const QByteArray& pending = connection->received();
+    if (pending.size() <= requestLimit && !pending.contains('\n') && !ended) {
         return; // the rest is still on its way (bounded by the timeout)
     }
-    const QByteArray bytes = socket->read(requestLimit + 1);
-    drop(socket);
+    const QByteArray bytes = pending;
+    drop(connection);
     const auto tokens = parseRequest(bytes);
     if (!tokens) {
         return;

@@ -17,7 +17,6 @@
 #include <QObject>
 #include <QString>
 
-class QLocalSocket;
 class QSocketNotifier;
 class QTimer;
 
@@ -80,9 +79,10 @@ signals:
 
 private:
     void acceptPending();
+    class Connection;
     void adopt(int fd);
-    void drop(QLocalSocket* socket);
-    void read(QLocalSocket* socket);
+    void drop(Connection* connection);
+    void read(Connection* connection);
     void closeListener();
     // Listens again when the socket file is gone (removed by hand, or by a cleaner of the
     // temporary directory) or the listening socket failed.
@@ -95,7 +95,7 @@ private:
     ino_t inode_ = 0;
     QSocketNotifier* notifier_ = nullptr;
     QTimer* watchdog_ = nullptr;
-    std::deque<QLocalSocket*> open_; // oldest first
+    std::deque<Connection*> open_; // oldest first
 };
 
 } // namespace qb

@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -23,6 +22,43 @@
 #include "timeouts.h"
 
 using qb::test::ControllerFixture;
+
+namespace {
+
+// A later copy's end of the socket, as plain as the program's own: connect, send, hang up.
+class Client {
+public:
+    explicit Client(const QString& path) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray encoded = QFile::encodeName(path);
+        std::memcpy(address.sun_path, encoded.constData(),
+                    static_cast<std::size_t>(encoded.size()));
+        connected_ =
+            fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~Client() { hangUp(); }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    [[nodiscard]] bool connected() const { return connected_; }
+    bool send(const QByteArray& bytes) {
+        return ::send(fd_, bytes.constData(), static_cast<std::size_t>(bytes.size()),
+                      MSG_NOSIGNAL) == bytes.size();
+    }
+    void hangUp() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+
+private:
+    int fd_;
+    bool connected_ = false;
+};
+
+} // namespace
 
 class SingleInstanceTest : public QObject {
     Q_OBJECT
@@ -60,25 +96,20 @@ void SingleInstanceTest::onlyTheShowRequestCounts() {
 
     for (const QByteArray& junk : {QByteArray("hello there, first copy\n"), QByteArray("SHOW\n"),
                                    QByteArray("show\nshow\n")}) {
-        QLocalSocket client;
-        client.connectToServer(server.name());
-        QVERIFY(client.waitForConnected(1000));
-        client.write(junk);
-        QVERIFY(client.waitForBytesWritten(1000));
+        Client client(server.name());
+        QVERIFY(client.connected());
+        QVERIFY(client.send(junk));
         QTest::qWait(50);
-        client.abort();
+        client.hangUp();
     }
     QCOMPARE(shown.count(), 0);
 
     // The request may come in pieces.
-    QLocalSocket client;
-    client.connectToServer(server.name());
-    QVERIFY(client.waitForConnected(1000));
-    client.write("sh");
-    client.flush();
+    Client client(server.name());
+    QVERIFY(client.connected());
+    QVERIFY(client.send("sh"));
     QTest::qWait(20);
-    client.write("ow\n");
-    client.flush();
+    QVERIFY(client.send("ow\n"));
     QTRY_COMPARE(shown.count(), 1);
 }
 
