@@ -169,13 +169,13 @@ run)
     }
     run LANGUAGE=en "$program" --self-test >"$config/self-test.out" 2>"$config/self-test.err" ||
         fail "--self-test ended with status $?: $(cat "$config/self-test.err")"
-    diff -u "$source_dir/tests/cli/expected/self-test.txt" "$config/self-test.out" ||
+    diff -u "$source_dir/tests/command_line/expected/self-test.txt" "$config/self-test.out" ||
         fail "--self-test printed other lines than the four PASS lines"
     for language in en pt_BR; do
         out=$config/localization-$language.out
         run LANGUAGE=$language "$program" --check-localization >"$out" 2>"$config/l10n.err" ||
             fail "--check-localization ($language) ended with status $?: $(cat "$config/l10n.err")"
-        expected=$source_dir/tests/cli/expected/localization-$language.txt
+        expected=$source_dir/tests/command_line/expected/localization-$language.txt
         if [[ -f $expected ]]; then
             diff -u "$expected" "$out" || fail "--check-localization ($language) differs"
         else
