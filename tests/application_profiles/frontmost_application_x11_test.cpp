@@ -3,7 +3,6 @@
 // under a real EWMH window manager (openbox): two windows of this test with different
 // WM_CLASS, focus moved between them as a user or xdotool moves it, through the window
 // manager's _NET_ACTIVE_WINDOW.
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,14 +14,12 @@
 
 #include <unistd.h>
 #include <xcb/xcb.h>
-#include <xcb/xcb_ewmh.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -34,88 +31,6 @@
 namespace {
 
 std::unique_ptr<qb::test::X11Desktop> desktop;
-
-class Windows {
-public:
-    Windows() {
-        connection_ = xcb_connect(nullptr, &screen_);
-        xcb_ewmh_init_atoms_replies(&ewmh_, xcb_ewmh_init_atoms(connection_, &ewmh_), nullptr);
-    }
-    ~Windows() {
-        xcb_ewmh_connection_wipe(&ewmh_);
-        xcb_disconnect(connection_);
-    }
-    Windows(const Windows&) = delete;
-    Windows& operator=(const Windows&) = delete;
-
-    // A mapped top-level window with WM_CLASS instance and class, of this process unless
-    // `pid` names another.
-    xcb_window_t open(const std::string& instance, const std::string& windowClass,
-                      std::uint32_t pid = static_cast<std::uint32_t>(getpid())) {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-        const xcb_window_t window = xcb_generate_id(connection_);
-        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen->root, 10, 10, 100, 100,
-                          0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-        const std::string value = instance + '\0' + windowClass + '\0';
-        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS,
-                            XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(value.size()),
-                            value.data());
-        xcb_ewmh_set_wm_pid(&ewmh_, window, pid);
-        xcb_map_window(connection_, window);
-        xcb_flush(connection_);
-        return window;
-    }
-    // Waits until the window manager manages the window, then asks it to activate it.
-    bool activate(xcb_window_t window) {
-        QDeadlineTimer deadline(5000);
-        while (!managed(window)) {
-            if (deadline.hasExpired()) {
-                return false;
-            }
-            QThread::msleep(10);
-        }
-        xcb_ewmh_request_change_active_window(&ewmh_, screen_, window,
-                                              XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, XCB_CURRENT_TIME,
-                                              XCB_WINDOW_NONE);
-        xcb_flush(connection_);
-        while (active() != window) {
-            if (deadline.hasExpired()) {
-                return false;
-            }
-            QThread::msleep(10);
-        }
-        return true;
-    }
-    void close(xcb_window_t window) {
-        xcb_destroy_window(connection_, window);
-        xcb_flush(connection_);
-    }
-
-private:
-    xcb_window_t active() {
-        xcb_window_t window = XCB_WINDOW_NONE;
-        if (xcb_ewmh_get_active_window_reply(&ewmh_, xcb_ewmh_get_active_window(&ewmh_, screen_),
-                                             &window, nullptr) == 0) {
-            return XCB_WINDOW_NONE;
-        }
-        return window;
-    }
-    bool managed(xcb_window_t window) {
-        xcb_ewmh_get_windows_reply_t clients{};
-        if (xcb_ewmh_get_client_list_reply(&ewmh_, xcb_ewmh_get_client_list(&ewmh_, screen_),
-                                           &clients, nullptr) == 0) {
-            return false;
-        }
-        const bool found = std::find(clients.windows, clients.windows + clients.windows_len,
-                                     window) != clients.windows + clients.windows_len;
-        xcb_ewmh_get_windows_reply_wipe(&clients);
-        return found;
-    }
-
-    xcb_connection_t* connection_ = nullptr;
-    xcb_ewmh_connection_t ewmh_{};
-    int screen_ = 0;
-};
 
 // Runs the event loop until `count` reaches `wanted` or the deadline passes.
 bool waitFor(const int& count, int wanted) {
@@ -138,13 +53,14 @@ TEST(FrontmostApplicationX11, IdentityAndProfileFollowTheFocus) {
     browser.applications = {"org.example.Browser.desktop"};
     const std::vector<qb::WorkProfile> profiles{chosen, browser};
 
-    Windows windows;
+    qb::test::X11Observer windows;
+    const auto pid = static_cast<std::uint32_t>(getpid());
     // Matched by StartupWMClass; the other by nothing: its executable names it. Each window
     // is in place before focus moves, so the window manager's own focus of a new window
     // cannot come after the move.
-    const xcb_window_t first = windows.open("navigator", "ExampleBrowser");
+    const xcb_window_t first = windows.openWindow(pid, "navigator", "ExampleBrowser");
     ASSERT_TRUE(windows.activate(first));
-    const xcb_window_t second = windows.open("scratch", "Scratch");
+    const xcb_window_t second = windows.openWindow(pid, "scratch", "Scratch");
     ASSERT_TRUE(windows.activate(second));
 
     for (int round = 0; round < 2; ++round) {
@@ -171,18 +87,18 @@ TEST(FrontmostApplicationX11, IdentityAndProfileFollowTheFocus) {
         EXPECT_EQ(qb::resolveActiveProfile(chosen.id, profiles, front), chosen.id);
     }
 
-    windows.close(second);
-    windows.close(first);
+    windows.closeWindow(second);
+    windows.closeWindow(first);
 }
 
 // The watcher keeps the pid of each new frontmost window, read once per change.
 TEST(FrontmostApplicationX11, ThePidFollowsTheFocusChanges) {
     const qb::X11FocusWatcher watcher([] {});
     ASSERT_TRUE(watcher.watching());
-    Windows windows;
-    const xcb_window_t first = windows.open("first", "First", 4242);
+    qb::test::X11Observer windows;
+    const xcb_window_t first = windows.openWindow(4242, "first", "First");
     ASSERT_TRUE(windows.activate(first));
-    const xcb_window_t second = windows.open("second", "Second", 4343);
+    const xcb_window_t second = windows.openWindow(4343, "second", "Second");
     ASSERT_TRUE(windows.activate(second));
     for (const auto& [window, pid] : {std::pair{first, 4242}, std::pair{second, 4343}}) {
         ASSERT_TRUE(windows.activate(window));
@@ -193,8 +109,8 @@ TEST(FrontmostApplicationX11, ThePidFollowsTheFocusChanges) {
         }
         EXPECT_EQ(watcher.frontmostPid(), std::optional<std::int32_t>(pid));
     }
-    windows.close(second);
-    windows.close(first);
+    windows.closeWindow(second);
+    windows.closeWindow(first);
 }
 
 TEST(DesktopEntries, MatchByStartupClassThenByIdAndSkipHiddenOnes) {

@@ -9,11 +9,10 @@
 #include <string>
 #include <vector>
 
-#include <xcb/xcb.h>
-#include <xcb/xcb_ewmh.h>
-
 #include <QDeadlineTimer>
 #include <QThread>
+
+#include <gtest/gtest.h>
 
 #include "timeouts.h"
 
@@ -244,6 +243,112 @@ std::unique_ptr<X11Desktop> startX11Desktop() {
     }
     throw std::runtime_error("no X desktop for the tests after " + std::to_string(kAttempts) +
                              " attempts:" + failures);
+}
+
+namespace {
+
+// Polls `done` every 10 ms until it holds or 5 s (stretched) pass.
+template <class Done> bool waitUntil(Done done) {
+    QDeadlineTimer deadline(scaled(std::chrono::milliseconds(5000)).count());
+    while (!done()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+} // namespace
+
+X11Observer::X11Observer() {
+    connection_ = xcb_connect(nullptr, &screen_);
+    xcb_ewmh_init_atoms_replies(&ewmh_, xcb_ewmh_init_atoms(connection_, &ewmh_), nullptr);
+}
+
+X11Observer::~X11Observer() {
+    xcb_ewmh_connection_wipe(&ewmh_);
+    xcb_disconnect(connection_);
+}
+
+xcb_window_t X11Observer::openWindow(std::optional<std::uint32_t> pid, const std::string& instance,
+                                     const std::string& windowClass) {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    const xcb_window_t window = xcb_generate_id(connection_);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen->root, 10, 10, 100, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    if (!windowClass.empty()) {
+        const std::string value = instance + '\0' + windowClass + '\0';
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS,
+                            XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(value.size()),
+                            value.data());
+    }
+    if (pid) {
+        xcb_ewmh_set_wm_pid(&ewmh_, window, *pid);
+    }
+    xcb_map_window(connection_, window);
+    xcb_flush(connection_);
+    return window;
+}
+
+void X11Observer::closeWindow(xcb_window_t window) {
+    xcb_destroy_window(connection_, window);
+    xcb_flush(connection_);
+}
+
+xcb_window_t X11Observer::activeWindow() {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    if (xcb_ewmh_get_active_window_reply(&ewmh_, xcb_ewmh_get_active_window(&ewmh_, screen_),
+                                         &window, nullptr) == 0) {
+        return XCB_WINDOW_NONE;
+    }
+    return window;
+}
+
+bool X11Observer::managed(xcb_window_t window) {
+    xcb_ewmh_get_windows_reply_t clients{};
+    if (xcb_ewmh_get_client_list_reply(&ewmh_, xcb_ewmh_get_client_list(&ewmh_, screen_), &clients,
+                                       nullptr) == 0) {
+        return false;
+    }
+    const bool found = std::find(clients.windows, clients.windows + clients.windows_len, window) !=
+                       clients.windows + clients.windows_len;
+    xcb_ewmh_get_windows_reply_wipe(&clients);
+    return found;
+}
+
+bool X11Observer::activate(xcb_window_t window) {
+    if (!waitUntil([&] { return managed(window); })) {
+        ADD_FAILURE() << "window never managed";
+        return false;
+    }
+    xcb_ewmh_request_change_active_window(&ewmh_, screen_, window,
+                                          XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, XCB_CURRENT_TIME,
+                                          XCB_WINDOW_NONE);
+    xcb_flush(connection_);
+    return waitUntil([&] { return activeWindow() == window; });
+}
+
+void X11Observer::setActiveWindowNone() {
+    xcb_ewmh_set_active_window(&ewmh_, screen_, XCB_WINDOW_NONE);
+    xcb_flush(connection_);
+}
+
+std::uint32_t X11Observer::showingDesktop() {
+    std::uint32_t value = 0;
+    if (xcb_ewmh_get_showing_desktop_reply(&ewmh_, xcb_ewmh_get_showing_desktop(&ewmh_, screen_),
+                                           &value, nullptr) == 0) {
+        return 0;
+    }
+    return value;
+}
+
+bool X11Observer::waitForShowingDesktop(std::uint32_t wanted) {
+    return waitUntil([&] { return showingDesktop() == wanted; });
+}
+
+void X11Observer::roundTrip() {
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
 }
 
 } // namespace qb::test

@@ -2,11 +2,17 @@
 // Child processes for the desktop tests: a private session bus, a fake desktop service, an
 // X server with a real window manager. Each waits for its child with a deadline stretched to
 // the machine (tests/support/timeouts.h), says why when it gives up, and never outlives the
-// test (tests/support/child_process.h).
+// test (tests/support/child_process.h). And the tests' own view of that X server.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
 
 #include <QString>
 #include <QStringList>
@@ -47,5 +53,41 @@ struct X11Desktop {
     QString display;
 };
 std::unique_ptr<X11Desktop> startX11Desktop();
+
+// The test's own connection to $DISPLAY, for reading what the window manager did and for
+// moving the focus as a user or xdotool moves it. Its waits give up after 5 s (stretched by
+// timeoutScale()).
+class X11Observer {
+public:
+    X11Observer();
+    ~X11Observer();
+    X11Observer(const X11Observer&) = delete;
+    X11Observer& operator=(const X11Observer&) = delete;
+
+    [[nodiscard]] xcb_connection_t* connection() const { return connection_; }
+
+    // A mapped top-level window, with _NET_WM_PID when given a pid and WM_CLASS when given a
+    // class.
+    xcb_window_t openWindow(std::optional<std::uint32_t> pid = std::nullopt,
+                            const std::string& instance = {}, const std::string& windowClass = {});
+    void closeWindow(xcb_window_t window);
+    [[nodiscard]] xcb_window_t activeWindow();
+    // Whether the window manager manages the window: it is in _NET_CLIENT_LIST.
+    [[nodiscard]] bool managed(xcb_window_t window);
+    // Waits until the window manager manages the window, then asks it to activate it (a
+    // window manager does not focus every new window by itself) and waits until it is active.
+    bool activate(xcb_window_t window);
+    // _NET_ACTIVE_WINDOW set to None, as a window manager says the bare desktop is in front.
+    void setActiveWindowNone();
+    [[nodiscard]] std::uint32_t showingDesktop();
+    bool waitForShowingDesktop(std::uint32_t wanted);
+    // A request the server answers, so every request before it has been handled.
+    void roundTrip();
+
+private:
+    xcb_connection_t* connection_ = nullptr;
+    xcb_ewmh_connection_t ewmh_{};
+    int screen_ = 0;
+};
 
 } // namespace qb::test
