@@ -5,19 +5,13 @@
 // QT_SCALE_FACTOR gives the scaled case. A screenshot of the whole screen goes to the build
 // tree. Every wait has a deadline; a server that does not come up fails the test at once.
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
@@ -32,6 +26,7 @@
 #include <QTest>
 
 #include "controller_fixture.h"
+#include "desktop_fixtures.h"
 #include "localization.h"
 
 using qb::test::ControllerFixture;
@@ -40,94 +35,17 @@ namespace {
 
 constexpr int panelHeight = 32;
 
-// A child process, stopped (SIGTERM, then SIGKILL) when the object goes, and killed by the
-// kernel should this process end without that (a crash, ctest's timeout). Its standard error
-// goes nowhere, so it never holds ctest's output open after the test.
-class Child {
-public:
-    explicit Child(std::vector<std::string> arguments, int outputFd = -1) {
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        const pid_t parent = ::getpid();
-        pid_ = ::fork();
-        if (pid_ < 0) {
-            throw std::runtime_error("cannot start " + arguments[0]);
-        }
-        if (pid_ == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent) {
-                ::_exit(127);
-            }
-            const int nowhere = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-            ::dup2(outputFd >= 0 ? outputFd : nowhere, STDOUT_FILENO);
-            ::dup2(nowhere, STDERR_FILENO);
-            ::execvp(argv[0], argv.data());
-            ::_exit(127);
-        }
-    }
-    ~Child() {
-        ::kill(pid_, SIGTERM);
-        for (int i = 0; i < 200; ++i) {
-            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-private:
-    pid_t pid_ = -1;
-};
-
-// The X server, the window manager and a panel that reserves the top of the screen.
+// The X server and the window manager (tests/support/desktop_fixtures), and the connection
+// that holds a panel reserving the top of the screen.
 struct Desktop {
-    std::unique_ptr<Child> server;
-    std::unique_ptr<Child> windowManager;
+    std::unique_ptr<qb::test::X11Desktop> x11;
     xcb_connection_t* connection = nullptr;
     ~Desktop() {
-        windowManager.reset();
         if (connection != nullptr) {
             xcb_disconnect(connection);
         }
-        server.reset();
     }
 };
-
-std::string readDisplayNumber(int fd) {
-    std::string number;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd wait{fd, POLLIN, 0};
-        if (::poll(&wait, 1, 100) <= 0) {
-            continue;
-        }
-        char c = 0;
-        if (::read(fd, &c, 1) != 1) {
-            break;
-        }
-        if (c == '\n') {
-            return number;
-        }
-        number += c;
-    }
-    throw std::runtime_error("Xvfb printed no display number within 20 s");
-}
-
-// Whether the window manager runs: it names its check window on the root window.
-bool windowManagerRuns(xcb_ewmh_connection_t& ewmh) {
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(ewmh.connection)).data->root;
-    xcb_window_t check = XCB_NONE;
-    return xcb_ewmh_get_supporting_wm_check_reply(
-               &ewmh, xcb_ewmh_get_supporting_wm_check(&ewmh, root), &check, nullptr) != 0 &&
-           check != XCB_NONE;
-}
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
@@ -194,21 +112,8 @@ bool addPanel(xcb_connection_t* c, xcb_ewmh_connection_t& ewmh, int width) {
 
 std::unique_ptr<Desktop> startDesktop(const std::string& size) {
     auto desktop = std::make_unique<Desktop>();
-    int displayPipe[2];
-    if (::pipe2(displayPipe, O_CLOEXEC) != 0) {
-        throw std::runtime_error("no pipe");
-    }
-    desktop->server =
-        std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", "1", "-nolisten",
-                                                         "tcp", "-screen", "0", size + "x24"},
-                                displayPipe[1]);
-    ::close(displayPipe[1]);
-    const std::string display = ":" + readDisplayNumber(displayPipe[0]);
-    ::close(displayPipe[0]);
-    ::setenv("DISPLAY", display.c_str(), 1);
-
-    desktop->windowManager =
-        std::make_unique<Child>(std::vector<std::string>{"openbox", "--sm-disable"});
+    desktop->x11 = qb::test::startX11Desktop(size);
+    const std::string display = desktop->x11->display.toStdString();
     desktop->connection = xcb_connect(display.c_str(), nullptr);
     if (xcb_connection_has_error(desktop->connection) != 0) {
         throw std::runtime_error("cannot connect to " + display);
@@ -217,14 +122,6 @@ std::unique_ptr<Desktop> startDesktop(const std::string& size) {
     if (xcb_ewmh_init_atoms_replies(&ewmh, xcb_ewmh_init_atoms(desktop->connection, &ewmh),
                                     nullptr) == 0) {
         throw std::runtime_error("no EWMH atoms");
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!windowManagerRuns(ewmh)) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            xcb_ewmh_connection_wipe(&ewmh);
-            throw std::runtime_error("openbox did not take over the display within 20 s");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     const int width = std::stoi(size.substr(0, size.find('x')));
     const bool panel = addPanel(desktop->connection, ewmh, width);

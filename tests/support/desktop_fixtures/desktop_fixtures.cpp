@@ -147,12 +147,13 @@ namespace {
 // Xvfb on a display it picks itself; -displayfd prints its number once it listens. -noreset:
 // it would reset whenever its last client leaves (each readiness probe), refusing connections
 // meanwhile, openbox's among them.
-std::unique_ptr<Child> startXServer(QString& display, std::string& failure) {
+std::unique_ptr<Child> startXServer(const std::string& screenSize, QString& display,
+                                    std::string& failure) {
     auto server = std::make_unique<Child>(
         QStringLiteral("Xvfb"),
         QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
                     QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
-                    QStringLiteral("0"), QStringLiteral("640x480x24")});
+                    QStringLiteral("0"), QString::fromStdString(screenSize + "x24")});
     QDeadlineTimer deadline(scaled(std::chrono::milliseconds(10000)).count());
     while (!deadline.hasExpired()) {
         const QString line = server->nextLine(std::chrono::milliseconds(100));
@@ -222,7 +223,7 @@ std::unique_ptr<Child> startWindowManager(Child& server, const QString& display,
 
 } // namespace
 
-std::unique_ptr<X11Desktop> startX11Desktop() {
+std::unique_ptr<X11Desktop> startX11Desktop(const std::string& screenSize) {
     // A server or window manager that fails to come up on a loaded machine gets a second and a
     // third chance; the reasons of every attempt go into the error.
     constexpr int kAttempts = 3;
@@ -230,7 +231,7 @@ std::unique_ptr<X11Desktop> startX11Desktop() {
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         auto desktop = std::make_unique<X11Desktop>();
         std::string failure;
-        desktop->server = startXServer(desktop->display, failure);
+        desktop->server = startXServer(screenSize, desktop->display, failure);
         if (desktop->server) {
             qputenv("DISPLAY", desktop->display.toUtf8());
             desktop->windowManager =

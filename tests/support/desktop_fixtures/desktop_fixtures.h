@@ -45,14 +45,14 @@ std::unique_ptr<Child> startPrivateSessionBus();
 // Starts the fake service ("kde" or "gnome", "--fail") and waits for its "ready".
 std::unique_ptr<Child> startFakeDesktop(const QStringList& arguments);
 
-// Xvfb on a free display plus openbox; exports DISPLAY once the window manager announces
-// _NET_SUPPORTED on the root window.
+// Xvfb on a free display with one screen of `screenSize` ("1366x768") plus openbox; exports
+// DISPLAY once the window manager manages new windows.
 struct X11Desktop {
     std::unique_ptr<Child> server;
     std::unique_ptr<Child> windowManager;
     QString display;
 };
-std::unique_ptr<X11Desktop> startX11Desktop();
+std::unique_ptr<X11Desktop> startX11Desktop(const std::string& screenSize = "640x480");
 
 // The test's own connection to $DISPLAY, for reading what the window manager did and for
 // moving the focus as a user or xdotool moves it. Its waits give up after 5 s (stretched by
