@@ -15,6 +15,7 @@
 #include "fuzz_check.h"
 #include "json_fields.h"
 #include "profile.h"
+#include "store_checks.h"
 
 namespace {
 
@@ -30,22 +31,9 @@ qb::WorkProfile roundTrip(const qb::WorkProfile& profile) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    // The stored form is read with the store's parser, which takes whole numbers written as
-    // floats for integers; it accepts exactly the JSON that nlohmann's own parser does.
-    const auto parsed = qb::json_fields::parse(bytes);
-    QB_FUZZ_CHECK(
-        parsed.is_discarded() ==
-            nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false).is_discarded(),
-        "the store's parser accepts the same JSON as nlohmann's");
-    if (parsed.is_discarded()) {
-        return 0;
-    }
-    std::optional<qb::WorkProfile> decoded;
-    try {
-        decoded = qb::profileFromJson(parsed);
-    } catch (const nlohmann::json::exception&) {
-        return 0;
-    } catch (const std::invalid_argument&) {
+    auto decoded = qb::fuzz::decodeStored(
+        bytes, [](const nlohmann::json& parsed) { return qb::profileFromJson(parsed); });
+    if (!decoded) {
         return 0;
     }
     // From here on any exception is a fault: libFuzzer reports it as a crash.

@@ -25,6 +25,7 @@
 #include "memory_key_value_store.h"
 #include "profile_applications.h"
 #include "profile_store.h"
+#include "store_checks.h"
 
 namespace {
 
@@ -35,29 +36,6 @@ bool sameProfiles(const std::vector<qb::WorkProfile>& a, const std::vector<qb::W
         return x.id == y.id && x.name == y.name && x.actions == y.actions &&
                x.shortcuts == y.shortcuts && x.applications == y.applications;
     });
-}
-
-void checkInvariants(const qb::ProfileStore& store) {
-    const auto& profiles = store.profiles();
-    QB_FUZZ_CHECK(!profiles.empty(), "profiles not empty");
-    std::set<qb::Uuid> ids;
-    for (const auto& profile : profiles) {
-        QB_FUZZ_CHECK(ids.insert(profile.id).second, "unique ids");
-        QB_FUZZ_CHECK(profile.actions.size() == qb::slotCount, "eight codes");
-        QB_FUZZ_CHECK(profile.shortcuts.size() == qb::slotCount, "eight shortcut entries");
-        for (std::size_t slot = 0; slot < profile.actions.size(); ++slot) {
-            const auto code = profile.actions[slot];
-            QB_FUZZ_CHECK(code >= qb::action::none && code < qb::action::count, "code 0-14");
-            const auto& shortcut = profile.shortcuts[slot];
-            QB_FUZZ_CHECK(code != qb::action::custom || (shortcut && shortcut->isValid()),
-                          "a valid shortcut behind every code 14");
-        }
-    }
-    const auto named = std::count_if(profiles.begin(), profiles.end(), [&](const auto& profile) {
-        return profile.id == store.activeID();
-    });
-    QB_FUZZ_CHECK(named == 1, "activeID names one profile");
-    QB_FUZZ_CHECK(store.current().id == store.activeID(), "current is the active profile");
 }
 
 bool isMigrated(const qb::ProfileStore& store) {
@@ -111,7 +89,7 @@ void exerciseBindings(qb::unit::MemoryKeyValueStore& domain, qb::ProfileStore& s
     QB_FUZZ_CHECK(storedActive && *storedActive == chosen.text(),
                   "the saved active profile stays the user's choice");
     qb::ProfileStore reread(domain, "Other");
-    checkInvariants(reread);
+    qb::fuzz::checkStoreInvariants(reread);
     QB_FUZZ_CHECK(sameProfiles(reread.profiles(), store.profiles()) && reread.activeID() == chosen,
                   "bindings read back, with the user's choice active");
 }
@@ -128,7 +106,7 @@ void tryStore(const std::optional<std::string>& active, const std::string& list,
     }
 
     qb::ProfileStore store(domain, defaultName);
-    checkInvariants(store);
+    qb::fuzz::checkStoreInvariants(store);
 
     const auto wanted = active ? qb::Uuid::parse(*active) : std::nullopt;
     const auto& profiles = store.profiles();
@@ -158,7 +136,7 @@ void tryStore(const std::optional<std::string>& active, const std::string& list,
 
     if (!unreadableCopyFails || !discarded) {
         qb::ProfileStore reread(domain, "Other");
-        checkInvariants(reread);
+        qb::fuzz::checkStoreInvariants(reread);
         QB_FUZZ_CHECK(sameProfiles(reread.profiles(), store.profiles()),
                       "a second store reads back the same profiles");
         QB_FUZZ_CHECK(reread.activeID() == store.activeID(),

@@ -31,6 +31,7 @@
 #include "json_fields.h"
 #include "profile_store.h"
 #include "settings_store.h"
+#include "store_checks.h"
 #include "stored_profile_name.h"
 
 namespace {
@@ -72,27 +73,13 @@ std::set<std::string> copiesIn(qb::SettingsStore& settings) {
     return copies;
 }
 
+// The store's invariants, and every name within the name limit.
 void checkInvariants(const qb::ProfileStore& store) {
-    const auto& profiles = store.profiles();
-    QB_FUZZ_CHECK(!profiles.empty(), "profiles not empty");
-    std::set<qb::Uuid> ids;
-    for (const auto& profile : profiles) {
-        QB_FUZZ_CHECK(ids.insert(profile.id).second, "unique ids");
-        QB_FUZZ_CHECK(profile.actions.size() == qb::slotCount, "eight codes");
-        QB_FUZZ_CHECK(profile.shortcuts.size() == qb::slotCount, "eight shortcut entries");
-        for (std::size_t slot = 0; slot < profile.actions.size(); ++slot) {
-            const auto code = profile.actions[slot];
-            QB_FUZZ_CHECK(code >= qb::action::none && code < qb::action::count, "code 0-14");
-            const auto& shortcut = profile.shortcuts[slot];
-            QB_FUZZ_CHECK(code != qb::action::custom || (shortcut && shortcut->isValid()),
-                          "a valid shortcut behind every code 14");
-        }
+    qb::fuzz::checkStoreInvariants(store);
+    for (const auto& profile : store.profiles()) {
         QB_FUZZ_CHECK(qb::limitStoredProfileName(profile.name) == profile.name,
                       "every name within the name limit");
     }
-    QB_FUZZ_CHECK(std::count_if(profiles.begin(), profiles.end(),
-                                [&](const auto& p) { return p.id == store.activeID(); }) == 1,
-                  "activeID names one profile");
 }
 
 // Whether the store is using the stored list: read independently of the store, it is an array
