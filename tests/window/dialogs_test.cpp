@@ -4,12 +4,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "actions.h"
@@ -471,18 +469,10 @@ QString deleteActive(ControllerFixture& f, const QString& answer, bool* recordin
     return question;
 }
 
-// The names in a second start's store, read from a copy of the settings file (QSettings
-// would answer for the same path from its cache in this process).
-QStringList storedNames(ControllerFixture& f) {
-    QTemporaryDir elsewhere;
-    const QString copy = elsewhere.filePath(QStringLiteral("copy.conf"));
-    if (!QFile::copy(f.settings->path(), copy)) {
-        return {};
-    }
-    qb::SettingsStore again(copy);
-    const qb::ProfileStore reread(again, "unused");
+// The names in a second start's store.
+QStringList storedNames(const ControllerFixture& f) {
     QStringList names;
-    for (const qb::WorkProfile& profile : reread.profiles()) {
+    for (const qb::WorkProfile& profile : f.stored().profiles) {
         names << QString::fromStdString(profile.name);
     }
     return names;

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "actions.h"
@@ -46,21 +45,16 @@ struct Stored {
     std::int64_t firstTap = -1; // the active profile's one-finger tap
 };
 
-// What a second start reads from the same file. Read through a copy: QSettings keeps a file's
-// unwritten changes in a cache of the process, so the same path would show them.
-Stored stored(ControllerFixture& f) {
-    QTemporaryDir elsewhere;
-    const QString copy = elsewhere.filePath(QStringLiteral("copy.conf"));
-    if (!QFile::copy(f.settings->path(), copy)) {
-        return {};
-    }
-    qb::SettingsStore again(copy);
-    const qb::ProfileStore reread(again, "unused");
+// What a second start reads from the same file.
+Stored stored(const ControllerFixture& f) {
+    const qb::test::StoredProfiles reread = f.stored();
     Stored result;
-    for (const qb::WorkProfile& profile : reread.profiles()) {
+    for (const qb::WorkProfile& profile : reread.profiles) {
         result.names << QString::fromStdString(profile.name);
     }
-    result.firstTap = reread.current().actions.at(4);
+    if (reread.active) {
+        result.firstTap = reread.active->actions.at(4);
+    }
     return result;
 }
 

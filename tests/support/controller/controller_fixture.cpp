@@ -2,6 +2,9 @@
 #include "controller_fixture.h"
 
 #include <QCheckBox>
+#include <QFile>
+
+#include "profile_store.h"
 
 namespace qb::test {
 
@@ -52,6 +55,17 @@ bool ControllerFixture::event(std::uint32_t type, std::int64_t button, std::uint
                               std::int64_t userData) {
     last = GrabEvent{type, button, sender, userData};
     return controller->handle(type, last);
+}
+
+StoredProfiles ControllerFixture::stored() const {
+    QTemporaryDir elsewhere;
+    const QString copy = elsewhere.filePath(QStringLiteral("copy.conf"));
+    if (!QFile::copy(settings->path(), copy)) {
+        return {};
+    }
+    SettingsStore again(copy);
+    const ProfileStore reread(again, "unused");
+    return StoredProfiles{reread.profiles(), reread.current()};
 }
 
 std::vector<Finger> fingersAt(int count) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "controller.h"
 #include "controller_access.h"
 #include "fake_platform.h"
+#include "profile.h"
 #include "settings_store.h"
 
 // Readable QString values in GoogleTest's failure messages.
@@ -26,6 +28,13 @@ namespace qb::test {
 // The device number the fake platform knows as the Magic Mouse, and one it does not.
 inline constexpr std::uint64_t mouseSender = 7;
 inline constexpr std::uint64_t trackpadSender = 9;
+
+// What a second start reads from the settings file: its profiles and the active one (none of
+// either when the file could not be read).
+struct StoredProfiles {
+    std::vector<WorkProfile> profiles;
+    std::optional<WorkProfile> active;
+};
 
 class ControllerFixture {
 public:
@@ -57,6 +66,10 @@ public:
     // whether it passed. `last` holds the event as passed on.
     bool event(std::uint32_t type, std::int64_t button = 0, std::uint64_t sender = mouseSender,
                std::int64_t userData = 0);
+    // What a second start would read from the settings file now. Read through a copy: QSettings
+    // keeps a file's unwritten changes in a cache of the process, so the same path would show
+    // them.
+    StoredProfiles stored() const;
 
     FakePlatform platform;
     QTemporaryDir home;
