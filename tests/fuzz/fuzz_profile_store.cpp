@@ -45,26 +45,9 @@ bool isMigrated(const qb::ProfileStore& store) {
                        [](auto code) { return code == qb::action::none; });
 }
 
-// The stored list was used: read independently of the store, it is an array with one element
-// per profile, in order, with the same ids and names.
+// The stored list was used, its names as they were.
 bool readFromList(const qb::ProfileStore& store, const std::string& list) {
-    const auto parsed = nlohmann::json::parse(list, nullptr, /*allow_exceptions=*/false);
-    if (!parsed.is_array() || parsed.size() != store.profiles().size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < parsed.size(); ++i) {
-        const auto& element = parsed[i];
-        const auto& profile = store.profiles()[i];
-        if (!element.is_object() || !element.contains("id") || !element["id"].is_string() ||
-            !element.contains("name") || !element["name"].is_string()) {
-            return false;
-        }
-        const auto id = qb::Uuid::parse(element["id"].get<std::string>());
-        if (!id || *id != profile.id || element["name"].get<std::string>() != profile.name) {
-            return false;
-        }
-    }
-    return true;
+    return qb::fuzz::usesStoredList(store, list, [](const std::string& name) { return name; });
 }
 
 // Binds an application to the last profile, lets it be active for that application, and

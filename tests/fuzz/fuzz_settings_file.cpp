@@ -82,30 +82,9 @@ void checkInvariants(const qb::ProfileStore& store) {
     }
 }
 
-// Whether the store is using the stored list: read independently of the store, it is an array
-// with one element per profile, in order, with the same ids and (limited) names.
+// Whether the store is using the stored list, its names limited as a start limits them.
 bool usesList(const qb::ProfileStore& store, const std::optional<std::string>& bytes) {
-    if (!bytes) {
-        return false;
-    }
-    const auto parsed = qb::json_fields::parse(*bytes);
-    if (!parsed.is_array() || parsed.size() != store.profiles().size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < parsed.size(); ++i) {
-        const auto& element = parsed[i];
-        const auto& profile = store.profiles()[i];
-        if (!element.is_object() || !element.contains("id") || !element["id"].is_string() ||
-            !element.contains("name") || !element["name"].is_string()) {
-            return false;
-        }
-        const auto id = qb::Uuid::parse(element["id"].get<std::string>());
-        if (!id || *id != profile.id ||
-            qb::limitStoredProfileName(element["name"].get<std::string>()) != profile.name) {
-            return false;
-        }
-    }
-    return true;
+    return bytes && qb::fuzz::usesStoredList(store, *bytes, qb::limitStoredProfileName);
 }
 
 bool sameProfiles(const qb::ProfileStore& a, const qb::ProfileStore& b) {

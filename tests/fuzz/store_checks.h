@@ -16,6 +16,7 @@
 #include "fuzz_check.h"
 #include "json_fields.h"
 #include "profile_store.h"
+#include "uuid.h"
 
 namespace qb::fuzz {
 
@@ -67,6 +68,31 @@ inline void checkStoreInvariants(const qb::ProfileStore& store) {
     });
     QB_FUZZ_CHECK(named == 1, "activeID names one profile");
     QB_FUZZ_CHECK(store.current().id == store.activeID(), "current is the active profile");
+}
+
+// Whether the store uses the stored list `list`: read independently of the store, it is an
+// array with one element per profile, in order, with the same ids, and names that `asRead`
+// (what the program does to a stored name) makes into the profiles' names.
+template <class AsRead>
+bool usesStoredList(const qb::ProfileStore& store, const std::string& list, AsRead asRead) {
+    const auto parsed = qb::json_fields::parse(list);
+    if (!parsed.is_array() || parsed.size() != store.profiles().size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+        const auto& element = parsed[i];
+        const auto& profile = store.profiles()[i];
+        if (!element.is_object() || !element.contains("id") || !element["id"].is_string() ||
+            !element.contains("name") || !element["name"].is_string()) {
+            return false;
+        }
+        const auto id = qb::Uuid::parse(element["id"].get<std::string>());
+        if (!id || *id != profile.id ||
+            asRead(element["name"].get<std::string>()) != profile.name) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace qb::fuzz
