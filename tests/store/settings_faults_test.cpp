@@ -230,6 +230,12 @@ struct Damage {
     bool listSurvives; // the seeded profiles must still be read
 };
 
+// The case's name in test listings, which would otherwise show the struct's bytes (pointers
+// that change from build to build).
+void PrintTo(const Damage& damage, std::ostream* out) {
+    *out << damage.name;
+}
+
 std::string garbageBytes(std::size_t size, std::uint32_t seedValue) {
     std::mt19937 random(seedValue);
     std::string bytes(size, '\0');
