@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "desktop_support.h"
 
+#include <stdexcept>
+
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
@@ -9,7 +11,9 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QThread>
 
 #include "shell_session.h"
@@ -103,6 +107,75 @@ int managedWindowsOf(qint64 pid) {
 
 void closeWindowsOf(qint64 pid) {
     windowsOf(pid, true);
+}
+
+namespace {
+
+QDBusMessage shellCall(const QString& interface, const QString& method,
+                       const QVariantList& arguments) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"), interface, method);
+    call.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
+}
+
+} // namespace
+
+void installFocusExtension(const ShellSession& session, const QString& extensionsDirectory) {
+    const QString uuid = QString::fromLatin1(legacyFocusExtension);
+    const QString source = extensionsDirectory + QLatin1Char('/') + uuid;
+    const QString target =
+        session.directory() + QStringLiteral("/data/gnome-shell/extensions/") + uuid;
+    QDir().mkpath(target);
+    for (const char* file : {"metadata.json", "extension.js"}) {
+        const QString name = QString::fromLatin1(file);
+        if (!QFile::exists(target + QLatin1Char('/') + name) &&
+            !QFile::copy(source + QLatin1Char('/') + name, target + QLatin1Char('/') + name)) {
+            throw std::runtime_error("cannot install " +
+                                     (source + QLatin1Char('/') + name).toStdString());
+        }
+    }
+}
+
+void enableShellExtension(const QString& uuid) {
+    // GNOME Shell owns its name a moment before it exports its objects.
+    QDBusMessage reply;
+    const bool enabled = eventually(
+        [&] {
+            reply = shellCall(QStringLiteral("org.gnome.Shell.Extensions"),
+                              QStringLiteral("EnableExtension"), {uuid});
+            return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0) == true;
+        },
+        std::chrono::seconds(15));
+    if (!enabled) {
+        throw std::runtime_error("GNOME Shell did not enable " + uuid.toStdString() + ": " +
+                                 reply.errorMessage().toStdString());
+    }
+}
+
+void leaveOverview() {
+    const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+    const auto overviewActive = [&] {
+        const QDBusMessage reply =
+            shellCall(properties, QStringLiteral("Get"),
+                      {QStringLiteral("org.gnome.Shell"), QStringLiteral("OverviewActive")});
+        return reply.type() == QDBusMessage::ReplyMessage &&
+               qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant().toBool();
+    };
+    // The overview comes up a moment after the shell owns its name, at the end of its start-up
+    // animation: left before, it comes up all the same and keeps every window from the focus.
+    eventually(overviewActive, std::chrono::seconds(5));
+    const bool left = eventually(
+        [&] {
+            shellCall(properties, QStringLiteral("Set"),
+                      {QStringLiteral("org.gnome.Shell"), QStringLiteral("OverviewActive"),
+                       QVariant::fromValue(QDBusVariant(false))});
+            return !overviewActive();
+        },
+        std::chrono::seconds(15));
+    if (!left) {
+        throw std::runtime_error("GNOME Shell stayed in the overview");
+    }
 }
 
 } // namespace qb::test

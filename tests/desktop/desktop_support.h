@@ -12,6 +12,8 @@
 
 namespace qb::test {
 
+class ShellSession;
+
 // Runs the event loop until `condition` holds; false when the scaled deadline passes first.
 bool eventually(const std::function<bool()>& condition,
                 std::chrono::milliseconds deadline = std::chrono::milliseconds(5000));
@@ -29,5 +31,18 @@ int managedWindowsOf(qint64 pid);
 // Asks the window manager to close the process's windows, as the title bar's close button
 // does (_NET_CLOSE_WINDOW).
 void closeWindowsOf(qint64 pid);
+
+inline constexpr const char* legacyFocusExtension = "quillbrook-focus-legacy@quillbrook.github.io";
+
+// The program's GNOME Shell extension for GNOME 43 and 44 (the one this GNOME loads), put where
+// the package puts it but in the session's own data home. Before the shell starts: GNOME Shell
+// looks for extensions once, at its start.
+void installFocusExtension(const ShellSession& session, const QString& extensionsDirectory);
+// Enables an installed extension over GNOME Shell's DBus interface, as the Extensions
+// application does; throws when the shell does not.
+void enableShellExtension(const QString& uuid);
+// GNOME Shell starts in the overview, where no window is activated: waits for it to come up,
+// then leaves it, as a user does by clicking into the desktop. Throws when it stays.
+void leaveOverview();
 
 } // namespace qb::test

@@ -17,13 +17,13 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
-#include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
+#include "desktop_support.h"
 #include "focus_tracker.h"
 #include "frontmost_application.h"
 #include "keyboard_sources.h"
@@ -37,8 +37,6 @@ using qb::test::ShellSession;
 
 std::unique_ptr<ShellSession> session;
 Shell shell = Shell::kwin;
-
-constexpr const char* legacyExtension = "quillbrook-focus-legacy@quillbrook.github.io";
 
 // Runs the event loop (the DBus reports arrive through it) until `done` holds.
 template <typename Done> bool waitFor(Done done, std::chrono::milliseconds base = 15s) {
@@ -272,33 +270,6 @@ TEST(PlasmaKeyboard, FollowsKWinsLayoutSwitch) {
     EXPECT_TRUE(waitFor([&] { return undo() == KEY_Z; })) << undo();
 }
 
-// The extension, installed as the package installs it, but in the session's own data home.
-void installExtension() {
-    const QString source = QStringLiteral(QB_GNOME_EXTENSIONS_DIR "/") + legacyExtension;
-    const QString target = session->directory() + "/data/gnome-shell/extensions/" + legacyExtension;
-    QDir().mkpath(target);
-    for (const char* file : {"metadata.json", "extension.js"}) {
-        QFile::copy(source + "/" + file, target + "/" + file);
-    }
-}
-
-void enableExtension() {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
-        QStringLiteral("org.gnome.Shell.Extensions"), QStringLiteral("EnableExtension"));
-    call.setArguments({QString::fromLatin1(legacyExtension)});
-    // GNOME Shell owns its name a moment before it exports its objects.
-    QDBusMessage reply;
-    const bool enabled = waitFor([&] {
-        reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
-        return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0) == true;
-    });
-    if (!enabled) {
-        throw std::runtime_error("GNOME Shell did not enable the extension: " +
-                                 reply.errorMessage().toStdString());
-    }
-}
-
 // The end of the shell's own output, for a failure's message.
 QString shellLog() {
     QString text;
@@ -310,31 +281,6 @@ QString shellLog() {
         }
     }
     return text;
-}
-
-// GNOME Shell starts in the overview, where windows are not activated: leave it, as a user does
-// by clicking into the desktop.
-void leaveOverview() {
-    const auto overviewCall = [](const QString& method, const QVariantList& arguments) {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
-            QStringLiteral("org.freedesktop.DBus.Properties"), method);
-        call.setArguments(arguments);
-        return QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
-    };
-    const bool left = waitFor([&] {
-        overviewCall(QStringLiteral("Set"),
-                     {QStringLiteral("org.gnome.Shell"), QStringLiteral("OverviewActive"),
-                      QVariant::fromValue(QDBusVariant(false))});
-        const QDBusMessage reply =
-            overviewCall(QStringLiteral("Get"),
-                         {QStringLiteral("org.gnome.Shell"), QStringLiteral("OverviewActive")});
-        return reply.type() == QDBusMessage::ReplyMessage &&
-               !qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant().toBool();
-    });
-    if (!left) {
-        throw std::runtime_error("GNOME Shell stayed in the overview");
-    }
 }
 
 } // namespace
@@ -363,14 +309,14 @@ int main(int argc, char** argv) {
             kxkbrc.open(QIODevice::WriteOnly);
             kxkbrc.write("[Layout]\nLayoutList=us,fr,de\nUse=true\n");
         } else {
-            installExtension();
+            qb::test::installFocusExtension(*session, QStringLiteral(QB_GNOME_EXTENSIONS_DIR));
         }
         session->startShell();
         session->exportToThisProcess();
         qputenv("XDG_CONFIG_HOME", (session->directory() + "/config").toUtf8());
         if (shell == Shell::gnome) {
-            enableExtension();
-            leaveOverview();
+            qb::test::enableShellExtension(QString::fromLatin1(qb::test::legacyFocusExtension));
+            qb::test::leaveOverview();
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "the %s session did not start: %s\n", name.constData(), error.what());

@@ -1,0 +1,301 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A second start of the program raises the first copy's window in the real Wayland compositors
+// (kwin_wayland, GNOME Shell), each headless on a private bus. The second copy is started as a
+// dock or an application menu starts a program: by a focused window of its own with an
+// xdg-activation token the compositor minted for that window (qb-wayland-launcher). The active
+// window is the compositor's word: the focus reports its KWin script or Shell extension sends
+// the program, read off the bus.
+//   desktop_raise_test kwin|gnome PROGRAM LAUNCHER EXTENSIONS_DIR
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include <linux/input-event-codes.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include "desktop_support.h"
+#include "shell_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using qb::test::eventually;
+using qb::test::scaledDeadline;
+using qb::test::SessionProcess;
+using qb::test::Shell;
+
+Shell shell = Shell::kwin;
+QString program;
+QString launcherProgram;
+std::unique_ptr<qb::test::ShellSession> session;
+
+// What the Wayland session of a user has: the toolkit on Wayland (said outright, so that a
+// missing Wayland plugin fails instead of falling back to Xwayland), English texts.
+QProcessEnvironment programEnvironment() {
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    // Under the sanitizers Qt's libraries have no frame pointers: only the slow unwinder names
+    // the Qt function that lsan.supp's entry for its DBus cache matches.
+    const QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
+    if (!sanitizer.isEmpty()) {
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           sanitizer + QStringLiteral(":fast_unwind_on_malloc=0"));
+    }
+    return environment;
+}
+
+// The program under another name: the desktop entry's Quit action (which the packaging test
+// runs) ends every process of the user named quillbrook. It finds its data through
+// /proc/self/exe, so the link changes nothing else.
+QString programLink() {
+    const QString link = session->directory() + QStringLiteral("/qb-raise-subject");
+    if (!QFile::exists(link) && !QFile::link(program, link)) {
+        throw std::runtime_error("cannot link the program into the session directory");
+    }
+    return link;
+}
+
+// The compositor's focus reports to the program (WindowActivated(pid)), as a bus monitor sees
+// them; the last one names the active window.
+class FocusReports {
+public:
+    FocusReports()
+        : monitor_(session->start(
+              QStringLiteral("the focus reports"), QStringLiteral("dbus-monitor"),
+              {QStringLiteral("--address"), session->busAddress(),
+               QStringLiteral("type='method_call',interface='io.github.quillbrook.Focus',"
+                              "member='WindowActivated'")})) {
+        // A monitor drops its name once the bus made it one: from then on it misses nothing.
+        monitor_.waitForLine(QStringLiteral("member=NameLost"), scaledDeadline(10s));
+    }
+
+    // The pid of every report, oldest first.
+    [[nodiscard]] QList<qint64> pids() {
+        static const QRegularExpression value(QStringLiteral("^\\s*u?int(?:32|64)\\s+(\\d+)"));
+        QList<qint64> pids;
+        const QStringList lines = monitor_.output().split(u'\n');
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+            if (lines[i].contains(QStringLiteral("member=WindowActivated"))) {
+                const QRegularExpressionMatch match = value.match(lines[i + 1]);
+                if (match.hasMatch()) {
+                    pids << match.captured(1).toLongLong();
+                }
+            }
+        }
+        return pids;
+    }
+
+    [[nodiscard]] std::optional<qint64> active() {
+        const QList<qint64> all = pids();
+        return all.isEmpty() ? std::nullopt : std::optional<qint64>(all.last());
+    }
+
+    bool waitForActive(qint64 pid, std::chrono::milliseconds deadline) {
+        return eventually([&] { return active() == pid; }, deadline);
+    }
+
+    std::string describe() {
+        QStringList text;
+        for (const qint64 pid : pids()) {
+            text << QString::number(pid);
+        }
+        return "focus reports: " + text.join(QStringLiteral(", ")).toStdString();
+    }
+
+private:
+    SessionProcess& monitor_;
+};
+
+void say(const QString& line) {
+    std::printf("[%s] %s\n", qb::test::shellName(shell), line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// Keys typed as a user types them, in GNOME Shell: through mutter's remote desktop interface,
+// as gnome-remote-desktop drives it. The session lasts while this process's connection does.
+class GnomeKeyboard {
+public:
+    GnomeKeyboard() {
+        const QDBusMessage created = call(QStringLiteral("/org/gnome/Mutter/RemoteDesktop"),
+                                          QStringLiteral("org.gnome.Mutter.RemoteDesktop"),
+                                          QStringLiteral("CreateSession"), {});
+        if (created.type() != QDBusMessage::ReplyMessage || created.arguments().isEmpty()) {
+            throw std::runtime_error("no remote desktop session: " +
+                                     created.errorMessage().toStdString());
+        }
+        path_ = created.arguments().first().value<QDBusObjectPath>().path();
+        session(QStringLiteral("Start"), {});
+    }
+    ~GnomeKeyboard() { call(path_, sessionInterface, QStringLiteral("Stop"), {}); }
+    GnomeKeyboard(const GnomeKeyboard&) = delete;
+    GnomeKeyboard& operator=(const GnomeKeyboard&) = delete;
+
+    // Presses the keys (evdev codes) in turn, then lets them go in the reverse order.
+    void chord(std::initializer_list<unsigned> keys) {
+        for (const unsigned key : keys) {
+            send(key, true);
+        }
+        for (auto it = std::rbegin(keys); it != std::rend(keys); ++it) {
+            send(*it, false);
+        }
+    }
+
+private:
+    static constexpr const char* sessionInterface = "org.gnome.Mutter.RemoteDesktop.Session";
+
+    static QDBusMessage call(const QString& path, const QString& interface, const QString& method,
+                             const QVariantList& arguments) {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            QStringLiteral("org.gnome.Mutter.RemoteDesktop"), path, interface, method);
+        message.setArguments(arguments);
+        return QDBusConnection::sessionBus().call(message, QDBus::Block, 5000);
+    }
+
+    void session(const QString& method, const QVariantList& arguments) {
+        const QDBusMessage reply =
+            call(path_, QString::fromLatin1(sessionInterface), method, arguments);
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            throw std::runtime_error(method.toStdString() + " on the remote desktop session: " +
+                                     reply.errorMessage().toStdString());
+        }
+    }
+
+    void send(unsigned code, bool pressed) {
+        session(QStringLiteral("NotifyKeyboardKeycode"), {code, pressed});
+    }
+
+    QString path_;
+};
+
+std::unique_ptr<GnomeKeyboard> keyboard;
+
+// The next start the launcher reports ("exit CODE"), after it was asked for one.
+std::optional<int> launchedExitCode(SessionProcess& launcher) {
+    const QString line = launcher.waitForLine(QStringLiteral("exit "), scaledDeadline(20s));
+    bool ok = false;
+    const int code = line.section(u' ', 1, 1).toInt(&ok);
+    return ok ? std::optional<int>(code) : std::nullopt;
+}
+
+TEST(Raise, TheSecondStartRaisesTheFirstCopysWindow) {
+    FocusReports reports;
+    SessionProcess& first = session->start(QStringLiteral("the first copy"), programLink(), {},
+                                           programEnvironment());
+    // Its window comes up in front: the compositor reports it once the program listens.
+    ASSERT_TRUE(reports.waitForActive(first.pid(), 20s))
+        << reports.describe() << "\n"
+        << first.describe().toStdString();
+
+    // The user's focus goes to another window: the launcher's.
+    SessionProcess& launcher =
+        session->start(QStringLiteral("the launcher"), launcherProgram,
+                       {QStringLiteral("io.github.quillbrook.Quillbrook"), QStringLiteral("--"),
+                        programLink()},
+                       programEnvironment());
+    launcher.waitForLine(QStringLiteral("focused"), scaledDeadline(15s));
+    ASSERT_TRUE(reports.waitForActive(launcher.pid(), 10s)) << reports.describe();
+
+    // A second start without a token: the window stays behind the launcher (on Wayland a
+    // program cannot take the focus by itself), so what raises it below is the token the
+    // second copy forwards.
+    ::kill(static_cast<pid_t>(launcher.pid()), SIGUSR2);
+    EXPECT_EQ(launchedExitCode(launcher), std::optional<int>(0)) << launcher.describe().toStdString();
+    EXPECT_FALSE(eventually([&] { return reports.active() != launcher.pid(); }, 1500ms))
+        << "the window came to the front without a token; " << reports.describe();
+    say(QStringLiteral("without a token the launcher kept the focus"));
+
+    // The launcher's start, with the token it was given for its focused window.
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    ::kill(static_cast<pid_t>(launcher.pid()), SIGUSR1);
+    const QString token = launcher.waitForLine(QStringLiteral("token "), scaledDeadline(10s));
+    EXPECT_EQ(launchedExitCode(launcher), std::optional<int>(0)) << launcher.describe().toStdString();
+    EXPECT_TRUE(reports.waitForActive(first.pid(), 10s))
+        << "the first copy's window did not come to the front; " << reports.describe() << "\n"
+        << first.describe().toStdString() << "\n"
+        << launcher.describe().toStdString();
+    say(QStringLiteral("with %1 the first copy's window was active %2 ms after the launch")
+            .arg(token.trimmed())
+            .arg(sinceStart.elapsed()));
+    EXPECT_TRUE(first.running()) << first.describe().toStdString();
+
+    if (shell != Shell::gnome) {
+        return; // no tray host in KWin alone: closing the window ends the program there
+    }
+    // Closed to the tray as a user closes it (Alt+F4), the launcher in front again; then a
+    // start from the launcher brings the window back in front.
+    keyboard->chord({KEY_LEFTALT, KEY_F4});
+    ASSERT_TRUE(reports.waitForActive(launcher.pid(), 10s)) << reports.describe();
+    ASSERT_TRUE(first.running()) << "closing the window ended the program; "
+                                 << first.describe().toStdString();
+    ::kill(static_cast<pid_t>(launcher.pid()), SIGUSR1);
+    launcher.waitForLine(QStringLiteral("token "), scaledDeadline(10s));
+    EXPECT_EQ(launchedExitCode(launcher), std::optional<int>(0)) << launcher.describe().toStdString();
+    EXPECT_TRUE(reports.waitForActive(first.pid(), 10s))
+        << "the closed window did not come back in front; " << reports.describe();
+    say(QStringLiteral("the window closed to the tray came back in front"));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    const QStringList arguments{argv + 1, argv + argc};
+    const QString name = arguments.value(0);
+    if (arguments.size() != 4 ||
+        (name != QStringLiteral("kwin") && name != QStringLiteral("gnome"))) {
+        std::fprintf(stderr,
+                     "usage: desktop_raise_test kwin|gnome PROGRAM LAUNCHER EXTENSIONS_DIR\n");
+        return 2;
+    }
+    shell = name == QStringLiteral("gnome") ? Shell::gnome : Shell::kwin;
+    program = arguments.value(1);
+    launcherProgram = arguments.value(2);
+    QCoreApplication application(argc, argv);
+    if (const std::optional<QString> missing = qb::test::shellMissing(shell)) {
+        std::fprintf(stderr, "cannot run: %s\n", missing->toLocal8Bit().constData());
+        return 1;
+    }
+    int status = 1;
+    try {
+        session = std::make_unique<qb::test::ShellSession>(shell);
+        if (shell == Shell::gnome) {
+            qb::test::installFocusExtension(*session, arguments.value(3));
+        }
+        session->startShell();
+        session->exportToThisProcess();
+        if (shell == Shell::gnome) {
+            qb::test::enableShellExtension(QString::fromLatin1(qb::test::legacyFocusExtension));
+            qb::test::leaveOverview();
+            // Headless, mutter's seat has no keyboard until an input device comes: without one
+            // no window has the keyboard focus, and a launcher has nothing to ask a token with.
+            keyboard = std::make_unique<GnomeKeyboard>();
+            keyboard->chord({KEY_LEFTSHIFT});
+        }
+        status = RUN_ALL_TESTS();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "the %s session failed: %s\n", qb::test::shellName(shell),
+                     error.what());
+    }
+    keyboard.reset();
+    session.reset();
+    return status;
+}
