@@ -66,8 +66,11 @@ qb::test::SessionProcess& openX11Window(const char* name) {
                           {QStringLiteral("x11-window")});
 }
 
-// Asks the window manager to activate the X11 window of process `pid` as a pager does, which
-// no focus-stealing prevention holds back (a test has no user input to give a window focus).
+// Asks the window manager to activate the X11 window of process `pid` as a pager does (source
+// 2), which no focus-stealing prevention holds back (a test has no user input to give a window
+// focus). The time is 0, which each compositor replaces with a time of its own: under Xwayland a
+// fresh X server time is compared with the times of the Wayland side, and both mutter and KWin
+// then left a later request for a window they had activated before undone now and then.
 bool activateX11WindowOf(qint64 pid) {
     xcb_connection_t* connection =
         xcb_connect(session->display().toLocal8Bit().constData(), nullptr);
@@ -157,10 +160,8 @@ TEST(Focus, TheFocusedWindowsPid) {
     qb::QBWatchFocusReports([reports] { ++*reports; });
     qb::QBStartFocusTracking();
     ASSERT_TRUE(waitFor([] { return session->nameOwned(QLatin1String(qb::focusService)); }));
-    if (shell == Shell::kwin) {
-        // A real Wayland client. (GNOME gives a new window of a client without an activation
-        // token the focus only now and then, and nothing outside can give it; there the X11
-        // windows below serve.)
+    {
+        // A real Wayland client.
         auto& terminal = openTerminal("the terminal");
         const auto terminalPid = static_cast<std::int32_t>(terminal.pid());
         EXPECT_TRUE(waitFor([&] { return frontmost() == terminalPid; }))
@@ -176,42 +177,34 @@ TEST(Focus, TheFocusedWindowsPid) {
         terminal.stop();
         EXPECT_TRUE(waitFor([&] { return frontmost() == 0; })) << "frontmost " << frontmost();
     }
-    // Windows of two other processes (through Xwayland), activated in turn. Asked again until
-    // it holds: a window manager drops a request for a window it is still mapping. False when
-    // the window manager never activated the window at all (its own _NET_ACTIVE_WINDOW says
-    // so), which GNOME Shell does now and then with requests from outside; a window it did
-    // activate whose pid never came is a failure.
+    // Windows of two other processes (through Xwayland), activated in turn as a task bar
+    // activates them. Asked again until it holds: a window manager drops a request for a window
+    // it is still mapping. Whether the window manager activated the window (its own
+    // _NET_ACTIVE_WINDOW) tells a refused request from a report of ours that never came.
     const auto activate = [](qb::test::SessionProcess& window) {
         const auto pid = static_cast<std::int32_t>(window.pid());
         if (waitFor([&] {
                 return activateX11WindowOf(pid) &&
                        waitFor([&] { return frontmost() == pid; }, 500ms);
             })) {
-            return true;
+            return;
         }
-        // KWin too, now and then, keeps an X11 window that a client outside asks for from the
-        // focus (the reported pid is then another window's): only a window the window manager
-        // did activate and whose pid never came is a fault of ours.
         const bool activated = activeX11WindowPid() == static_cast<std::uint32_t>(pid);
-        if (activated) {
-            ADD_FAILURE() << "frontmost " << frontmost() << ", window " << pid
-                          << (activated ? " (active)" : " (never activated)") << "\n"
-                          << window.describe().toStdString() << shellLog().toStdString();
-        }
-        return false;
+        ADD_FAILURE() << "frontmost " << frontmost() << ", window " << pid
+                      << (activated ? " (active)" : " (never activated)") << "\n"
+                      << window.describe().toStdString() << shellLog().toStdString();
     };
     auto& first = openX11Window("the first X11 window");
-    if (!activate(first)) {
-        GTEST_SKIP() << "the window manager did not activate the X11 window";
-    }
-    if (shell == Shell::kwin) {
-        // (GNOME Shell holds back a second activation from outside more often still: there the
-        // change tested is the one to no window, when the window closes.)
-        auto& second = openX11Window("the second X11 window");
-        activate(second);
-        activate(first);
-        second.stop();
-    }
+    activate(first);
+    auto& second = openX11Window("the second X11 window");
+    activate(second);
+    // The window manager gives the focus back when the active window goes. (Not asked for
+    // again from outside: both shells left such a request, for a window they had activated
+    // before, undone now and then, pager's or not.)
+    second.stop();
+    const auto firstPid = static_cast<std::int32_t>(first.pid());
+    EXPECT_TRUE(waitFor([&] { return frontmost() == firstPid; }))
+        << "frontmost " << frontmost() << ", first window " << firstPid;
     first.stop();
     EXPECT_TRUE(waitFor([&] { return frontmost() == 0; })) << "frontmost " << frontmost();
     qb::QBWatchFocusReports({});

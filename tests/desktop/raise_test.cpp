@@ -197,19 +197,17 @@ std::optional<int> launchedExitCode(SessionProcess& launcher) {
 
 TEST(Raise, TheSecondStartRaisesTheFirstCopysWindow) {
     FocusReports reports;
-    SessionProcess& first = session->start(QStringLiteral("the first copy"), programLink(), {},
-                                           programEnvironment());
+    SessionProcess& first =
+        session->start(QStringLiteral("the first copy"), programLink(), {}, programEnvironment());
     // Its window comes up in front: the compositor reports it once the program listens.
-    ASSERT_TRUE(reports.waitForActive(first.pid(), 20s))
-        << reports.describe() << "\n"
-        << first.describe().toStdString();
+    ASSERT_TRUE(reports.waitForActive(first.pid(), 20s)) << reports.describe() << "\n"
+                                                         << first.describe().toStdString();
 
     // The user's focus goes to another window: the launcher's.
-    SessionProcess& launcher =
-        session->start(QStringLiteral("the launcher"), launcherProgram,
-                       {QStringLiteral("io.github.quillbrook.Quillbrook"), QStringLiteral("--"),
-                        programLink()},
-                       programEnvironment());
+    SessionProcess& launcher = session->start(
+        QStringLiteral("the launcher"), launcherProgram,
+        {QStringLiteral("io.github.quillbrook.Quillbrook"), QStringLiteral("--"), programLink()},
+        programEnvironment());
     launcher.waitForLine(QStringLiteral("focused"), scaledDeadline(15s));
     ASSERT_TRUE(reports.waitForActive(launcher.pid(), 10s)) << reports.describe();
 
@@ -217,7 +215,8 @@ TEST(Raise, TheSecondStartRaisesTheFirstCopysWindow) {
     // program cannot take the focus by itself), so what raises it below is the token the
     // second copy forwards.
     ::kill(static_cast<pid_t>(launcher.pid()), SIGUSR2);
-    EXPECT_EQ(launchedExitCode(launcher), std::optional<int>(0)) << launcher.describe().toStdString();
+    EXPECT_EQ(launchedExitCode(launcher), std::optional<int>(0))
+        << launcher.describe().toStdString();
     EXPECT_FALSE(eventually([&] { return reports.active() != launcher.pid(); }, 1500ms))
         << "the window came to the front without a token; " << reports.describe();
     say(QStringLiteral("without a token the launcher kept the focus"));
@@ -227,7 +226,8 @@ TEST(Raise, TheSecondStartRaisesTheFirstCopysWindow) {
     sinceStart.start();
     ::kill(static_cast<pid_t>(launcher.pid()), SIGUSR1);
     const QString token = launcher.waitForLine(QStringLiteral("token "), scaledDeadline(10s));
-    EXPECT_EQ(launchedExitCode(launcher), std::optional<int>(0)) << launcher.describe().toStdString();
+    EXPECT_EQ(launchedExitCode(launcher), std::optional<int>(0))
+        << launcher.describe().toStdString();
     EXPECT_TRUE(reports.waitForActive(first.pid(), 10s))
         << "the first copy's window did not come to the front; " << reports.describe() << "\n"
         << first.describe().toStdString() << "\n"
@@ -248,7 +248,8 @@ TEST(Raise, TheSecondStartRaisesTheFirstCopysWindow) {
                                  << first.describe().toStdString();
     ::kill(static_cast<pid_t>(launcher.pid()), SIGUSR1);
     launcher.waitForLine(QStringLiteral("token "), scaledDeadline(10s));
-    EXPECT_EQ(launchedExitCode(launcher), std::optional<int>(0)) << launcher.describe().toStdString();
+    EXPECT_EQ(launchedExitCode(launcher), std::optional<int>(0))
+        << launcher.describe().toStdString();
     EXPECT_TRUE(reports.waitForActive(first.pid(), 10s))
         << "the closed window did not come back in front; " << reports.describe();
     say(QStringLiteral("the window closed to the tray came back in front"));
