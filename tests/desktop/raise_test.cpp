@@ -4,8 +4,10 @@
 // dock or an application menu starts a program: by a focused window of its own with an
 // xdg-activation token the compositor minted for that window (qb-wayland-launcher). The active
 // window is the compositor's word: the focus reports its KWin script or Shell extension sends
-// the program, read off the bus.
-//   desktop_raise_test kwin|gnome PROGRAM LAUNCHER EXTENSIONS_DIR
+// the program, read off the bus. "wayland" runs the program as a Wayland client, "x11" through
+// Xwayland (a desktop without Qt's Wayland plugin); GNOME Shell's launchers hand an X11 program
+// the token as its startup notification id too.
+//   desktop_raise_test kwin|gnome wayland|x11 PROGRAM LAUNCHER EXTENSIONS_DIR
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -40,15 +42,17 @@ using qb::test::SessionProcess;
 using qb::test::Shell;
 
 Shell shell = Shell::kwin;
+bool onX11 = false;
 QString program;
 QString launcherProgram;
 std::unique_ptr<qb::test::ShellSession> session;
 
-// What the Wayland session of a user has: the toolkit on Wayland (said outright, so that a
-// missing Wayland plugin fails instead of falling back to Xwayland), English texts.
+// What the Wayland session of a user has: the toolkit on Wayland or X11 (said outright, so that
+// a missing Wayland plugin fails instead of falling back to Xwayland), English texts.
 QProcessEnvironment programEnvironment() {
     QProcessEnvironment environment;
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       onX11 ? QStringLiteral("xcb") : QStringLiteral("wayland"));
     environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
     environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
@@ -125,7 +129,8 @@ private:
 };
 
 void say(const QString& line) {
-    std::printf("[%s] %s\n", qb::test::shellName(shell), line.toUtf8().constData());
+    std::printf("[%s %s] %s\n", qb::test::shellName(shell), onX11 ? "x11" : "wayland",
+                line.toUtf8().constData());
     std::fflush(stdout);
 }
 
@@ -204,22 +209,28 @@ TEST(Raise, TheSecondStartRaisesTheFirstCopysWindow) {
                                                          << first.describe().toStdString();
 
     // The user's focus goes to another window: the launcher's.
-    SessionProcess& launcher = session->start(
-        QStringLiteral("the launcher"), launcherProgram,
-        {QStringLiteral("io.github.quillbrook.Quillbrook"), QStringLiteral("--"), programLink()},
-        programEnvironment());
+    QStringList launch{QStringLiteral("io.github.quillbrook.Quillbrook"), QStringLiteral("--"),
+                       programLink()};
+    if (shell == Shell::gnome) {
+        launch.prepend(QStringLiteral("--startup-id"));
+    }
+    SessionProcess& launcher = session->start(QStringLiteral("the launcher"), launcherProgram,
+                                              launch, programEnvironment());
     launcher.waitForLine(QStringLiteral("focused"), scaledDeadline(15s));
     ASSERT_TRUE(reports.waitForActive(launcher.pid(), 10s)) << reports.describe();
 
-    // A second start without a token: the window stays behind the launcher (on Wayland a
-    // program cannot take the focus by itself), so what raises it below is the token the
-    // second copy forwards.
-    ::kill(static_cast<pid_t>(launcher.pid()), SIGUSR2);
-    EXPECT_EQ(launchedExitCode(launcher), std::optional<int>(0))
-        << launcher.describe().toStdString();
-    EXPECT_FALSE(eventually([&] { return reports.active() != launcher.pid(); }, 1500ms))
-        << "the window came to the front without a token; " << reports.describe();
-    say(QStringLiteral("without a token the launcher kept the focus"));
+    if (!onX11) {
+        // A second start without a token: the window stays behind the launcher (on Wayland a
+        // program cannot take the focus by itself), so what raises it below is the token the
+        // second copy forwards. (An X11 window through Xwayland both shells raise at its own
+        // request, token or not.)
+        ::kill(static_cast<pid_t>(launcher.pid()), SIGUSR2);
+        EXPECT_EQ(launchedExitCode(launcher), std::optional<int>(0))
+            << launcher.describe().toStdString();
+        EXPECT_FALSE(eventually([&] { return reports.active() != launcher.pid(); }, 1500ms))
+            << "the window came to the front without a token; " << reports.describe();
+        say(QStringLiteral("without a token the launcher kept the focus"));
+    }
 
     // The launcher's start, with the token it was given for its focused window.
     QElapsedTimer sinceStart;
@@ -261,15 +272,18 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     const QStringList arguments{argv + 1, argv + argc};
     const QString name = arguments.value(0);
-    if (arguments.size() != 4 ||
-        (name != QStringLiteral("kwin") && name != QStringLiteral("gnome"))) {
-        std::fprintf(stderr,
-                     "usage: desktop_raise_test kwin|gnome PROGRAM LAUNCHER EXTENSIONS_DIR\n");
+    const QString platform = arguments.value(1);
+    if (arguments.size() != 5 ||
+        (name != QStringLiteral("kwin") && name != QStringLiteral("gnome")) ||
+        (platform != QStringLiteral("wayland") && platform != QStringLiteral("x11"))) {
+        std::fprintf(stderr, "usage: desktop_raise_test kwin|gnome wayland|x11 PROGRAM LAUNCHER "
+                             "EXTENSIONS_DIR\n");
         return 2;
     }
     shell = name == QStringLiteral("gnome") ? Shell::gnome : Shell::kwin;
-    program = arguments.value(1);
-    launcherProgram = arguments.value(2);
+    onX11 = platform == QStringLiteral("x11");
+    program = arguments.value(2);
+    launcherProgram = arguments.value(3);
     QCoreApplication application(argc, argv);
     if (const std::optional<QString> missing = qb::test::shellMissing(shell)) {
         std::fprintf(stderr, "cannot run: %s\n", missing->toLocal8Bit().constData());
@@ -279,7 +293,7 @@ int main(int argc, char** argv) {
     try {
         session = std::make_unique<qb::test::ShellSession>(shell);
         if (shell == Shell::gnome) {
-            qb::test::installFocusExtension(*session, arguments.value(3));
+            qb::test::installFocusExtension(*session, arguments.value(4));
         }
         session->startShell();
         session->exportToThisProcess();

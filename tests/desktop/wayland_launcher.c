@@ -4,7 +4,7 @@
 // xdg-activation token the compositor minted for its focused surface and the serial of the
 // focus's input event.
 //
-//   qb-wayland-launcher APP_ID -- PROGRAM [ARGUMENT...]
+//   qb-wayland-launcher [--startup-id] APP_ID -- PROGRAM [ARGUMENT...]
 //
 // It prints "shown" once its window has content, "focused" when the compositor gives its window the
 // keyboard focus (and "unfocused" when it takes it away); then SIGUSR1 starts PROGRAM with
@@ -48,6 +48,7 @@ struct launcher {
     struct wl_buffer* buffer;
     const char* app_id;
     char** command;
+    int startup_id;
     // The serial of the last input event our surface had: the keyboard's enter, or a key.
     uint32_t input_serial;
     int focused;
@@ -287,6 +288,9 @@ static void start(struct launcher* self, int with_token) {
         unsetenv("DESKTOP_STARTUP_ID");
         if (token != NULL) {
             setenv("XDG_ACTIVATION_TOKEN", token, 1);
+            if (self->startup_id) {
+                setenv("DESKTOP_STARTUP_ID", token, 1);
+            }
         } else {
             unsetenv("XDG_ACTIVATION_TOKEN");
         }
@@ -311,13 +315,19 @@ static void reap(struct launcher* self) {
 }
 
 int main(int argc, char** argv) {
-    if (argc < 4 || strcmp(argv[2], "--") != 0) {
-        fprintf(stderr, "usage: qb-wayland-launcher APP_ID -- PROGRAM [ARGUMENT...]\n");
+    struct launcher self = {0};
+    int first = 1;
+    if (argc > 1 && strcmp(argv[1], "--startup-id") == 0) {
+        self.startup_id = 1;
+        first = 2;
+    }
+    if (argc < first + 3 || strcmp(argv[first + 1], "--") != 0) {
+        fprintf(stderr,
+                "usage: qb-wayland-launcher [--startup-id] APP_ID -- PROGRAM [ARGUMENT...]\n");
         return 2;
     }
-    struct launcher self = {0};
-    self.app_id = argv[1];
-    self.command = argv + 3;
+    self.app_id = argv[first];
+    self.command = argv + first + 2;
 
     sigset_t signals;
     sigemptyset(&signals);
