@@ -216,7 +216,7 @@ TEST(Raise, TheSecondStartRaisesTheFirstCopysWindow) {
     }
     SessionProcess& launcher = session->start(QStringLiteral("the launcher"), launcherProgram,
                                               launch, programEnvironment());
-    launcher.waitForLine(QStringLiteral("focused"), scaledDeadline(15s));
+    launcher.waitForLine(QStringLiteral("focus in"), scaledDeadline(15s));
     ASSERT_TRUE(reports.waitForActive(launcher.pid(), 10s)) << reports.describe();
 
     if (!onX11) {
@@ -249,21 +249,31 @@ TEST(Raise, TheSecondStartRaisesTheFirstCopysWindow) {
     EXPECT_TRUE(first.running()) << first.describe().toStdString();
 
     if (shell != Shell::gnome) {
-        return; // no tray host in KWin alone: closing the window ends the program there
+        return; // the keys below are GNOME's; KWin alone has no tray host either
     }
-    // Closed to the tray as a user closes it (Alt+F4), the launcher in front again; then a
-    // start from the launcher brings the window back in front.
-    keyboard->chord({KEY_LEFTALT, KEY_F4});
-    ASSERT_TRUE(reports.waitForActive(launcher.pid(), 10s)) << reports.describe();
-    ASSERT_TRUE(first.running()) << "closing the window ended the program; "
-                                 << first.describe().toStdString();
-    ::kill(static_cast<pid_t>(launcher.pid()), SIGUSR1);
-    launcher.waitForLine(QStringLiteral("token "), scaledDeadline(10s));
-    EXPECT_EQ(launchedExitCode(launcher), std::optional<int>(0))
-        << launcher.describe().toStdString();
-    EXPECT_TRUE(reports.waitForActive(first.pid(), 10s))
-        << "the closed window did not come back in front; " << reports.describe();
-    say(QStringLiteral("the window closed to the tray came back in front"));
+    // The window put away as a user puts it away, the launcher in front again; then a start
+    // from the launcher brings the window back in front.
+    struct PutAway {
+        const char* how;
+        std::initializer_list<unsigned> keys;
+    };
+    for (const PutAway& away : {PutAway{"minimized (Super+H)", {KEY_LEFTMETA, KEY_H}},
+                                PutAway{"closed to the tray (Alt+F4)", {KEY_LEFTALT, KEY_F4}}}) {
+        SCOPED_TRACE(away.how);
+        keyboard->chord(away.keys);
+        // The launcher's own word that it has the focus: the compositor's report to the
+        // program can come first, and a token asked for before would name the old focus.
+        launcher.waitForLine(QStringLiteral("focus in"), scaledDeadline(10s));
+        ASSERT_TRUE(reports.waitForActive(launcher.pid(), 10s)) << reports.describe();
+        ASSERT_TRUE(first.running()) << first.describe().toStdString();
+        ::kill(static_cast<pid_t>(launcher.pid()), SIGUSR1);
+        launcher.waitForLine(QStringLiteral("token "), scaledDeadline(10s));
+        EXPECT_EQ(launchedExitCode(launcher), std::optional<int>(0))
+            << launcher.describe().toStdString();
+        EXPECT_TRUE(reports.waitForActive(first.pid(), 10s))
+            << "the window did not come back in front; " << reports.describe();
+        say(QStringLiteral("the window %1 came back in front").arg(QLatin1String(away.how)));
+    }
 }
 
 } // namespace

@@ -6,12 +6,14 @@
 //
 //   qb-wayland-launcher [--startup-id] APP_ID -- PROGRAM [ARGUMENT...]
 //
-// It prints "shown" once its window has content, "focused" when the compositor gives its window the
-// keyboard focus (and "unfocused" when it takes it away); then SIGUSR1 starts PROGRAM with
-// XDG_ACTIVATION_TOKEN set to a fresh token for APP_ID ("token TOKEN" is printed first), SIGUSR2
-// starts it without one. "exit CODE" follows when the started program ends. The launcher runs until
-// it is stopped. Without xdg_activation_v1 in the compositor it prints "no xdg_activation_v1" and
-// exits with 3.
+// It prints "shown" once its window has content, "focus in" when the compositor gives its window
+// the keyboard focus and "focus out" when it takes it away. Then SIGUSR1 starts PROGRAM with
+// XDG_ACTIVATION_TOKEN set to a fresh token for APP_ID ("token TOKEN" is printed first), and with
+// --startup-id DESKTOP_STARTUP_ID set to the same token, as GNOME Shell's launchers do for X11
+// programs; SIGUSR2 starts it without a token. "exit CODE" follows when the started program ends.
+// A token is asked for with the serial of the last focus or key press, so a start asked for
+// after a "focus in" is one the compositor grants. The launcher runs until it is stopped. Without
+// xdg_activation_v1 in the compositor it prints "no xdg_activation_v1" and exits with 3.
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
@@ -49,7 +51,7 @@ struct launcher {
     const char* app_id;
     char** command;
     int startup_id;
-    // The serial of the last input event our surface had: the keyboard's enter, or a key.
+    // The serial of the last input event our surface had: the keyboard's enter, or a key press.
     uint32_t input_serial;
     int focused;
     int configured;
@@ -109,7 +111,7 @@ static void keyboard_enter(void* data, struct wl_keyboard* keyboard, uint32_t se
     if (surface == self->surface) {
         self->input_serial = serial;
         self->focused = 1;
-        say("focused");
+        say("focus in");
     }
 }
 
@@ -119,15 +121,19 @@ static void keyboard_leave(void* data, struct wl_keyboard* keyboard, uint32_t se
     struct launcher* self = data;
     if (surface == self->surface && self->focused) {
         self->focused = 0;
-        say("unfocused");
+        say("focus out");
     }
 }
 
 static void keyboard_key(void* data, struct wl_keyboard* keyboard, uint32_t serial, uint32_t time,
                          uint32_t key, uint32_t state) {
-    (void)keyboard, (void)time, (void)key, (void)state;
+    (void)keyboard, (void)time, (void)key;
     struct launcher* self = data;
-    self->input_serial = serial;
+    // A press is what starts a program; a release (of keys pressed in another window before
+    // the focus came here, say) is no user action a compositor grants a token for.
+    if (state == WL_KEYBOARD_KEY_STATE_PRESSED) {
+        self->input_serial = serial;
+    }
 }
 
 static void keyboard_modifiers(void* data, struct wl_keyboard* keyboard, uint32_t serial,
