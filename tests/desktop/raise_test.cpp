@@ -11,11 +11,13 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include <linux/input-event-codes.h>
 
@@ -192,6 +194,31 @@ private:
 
 std::unique_ptr<GnomeKeyboard> keyboard;
 
+// Runs a script in KWin, as its scripting console does.
+void runKWinScript(const QString& code) {
+    static int runs = 0;
+    const QString name = QStringLiteral("qb-raise-test-%1").arg(++runs);
+    const QString path = session->directory() + QLatin1Char('/') + name + QStringLiteral(".js");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(code.toUtf8()) < 0) {
+        throw std::runtime_error("cannot write " + path.toStdString());
+    }
+    file.close();
+    const auto scripting = [](const QString& method, const QVariantList& arguments) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
+            QStringLiteral("org.kde.kwin.Scripting"), method);
+        call.setArguments(arguments);
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            throw std::runtime_error("KWin's " + method.toStdString() + ": " +
+                                     reply.errorMessage().toStdString());
+        }
+    };
+    scripting(QStringLiteral("loadScript"), {path, name});
+    scripting(QStringLiteral("start"), {});
+}
+
 // The next start the launcher reports ("exit CODE"), after it was asked for one.
 std::optional<int> launchedExitCode(SessionProcess& launcher) {
     const QString line = launcher.waitForLine(QStringLiteral("exit "), scaledDeadline(20s));
@@ -248,19 +275,31 @@ TEST(Raise, TheSecondStartRaisesTheFirstCopysWindow) {
             .arg(sinceStart.elapsed()));
     EXPECT_TRUE(first.running()) << first.describe().toStdString();
 
-    if (shell != Shell::gnome) {
-        return; // the keys below are GNOME's; KWin alone has no tray host either
-    }
     // The window put away as a user puts it away, the launcher in front again; then a start
-    // from the launcher brings the window back in front.
+    // from the launcher brings the window back in front. On GNOME with its keys (and its tray:
+    // closing hides the window there); KWin, whose keys this test cannot press, minimizes the
+    // window as its title bar's button does, by a script of its own.
     struct PutAway {
         const char* how;
-        std::initializer_list<unsigned> keys;
+        std::function<void()> action;
     };
-    for (const PutAway& away : {PutAway{"minimized (Super+H)", {KEY_LEFTMETA, KEY_H}},
-                                PutAway{"closed to the tray (Alt+F4)", {KEY_LEFTALT, KEY_F4}}}) {
+    std::vector<PutAway> ways;
+    if (shell == Shell::gnome) {
+        ways = {{"minimized (Super+H)",
+                 [] {
+                     keyboard->chord({KEY_LEFTMETA, KEY_H});
+                 }},
+                {"closed to the tray (Alt+F4)", [] {
+                     keyboard->chord({KEY_LEFTALT, KEY_F4});
+                 }}};
+    } else {
+        ways = {{"minimized", [] {
+                     runKWinScript(QStringLiteral("workspace.activeClient.minimized = true;\n"));
+                 }}};
+    }
+    for (const PutAway& away : ways) {
         SCOPED_TRACE(away.how);
-        keyboard->chord(away.keys);
+        away.action();
         // The launcher's own word that it has the focus: the compositor's report to the
         // program can come first, and a token asked for before would name the old focus.
         launcher.waitForLine(QStringLiteral("focus in"), scaledDeadline(10s));
