@@ -46,8 +46,13 @@ using Lines = std::vector<std::string>;
 constexpr auto kOpenDelay = 30ms;
 constexpr auto kAppearWait = 20s;
 
-std::string readLine(const fs::path& path) {
+// The first line of a sysfs attribute; nothing while the file is not there yet (the kernel
+// makes a device's directory before its attributes).
+std::optional<std::string> readLine(const fs::path& path) {
     std::ifstream in(path);
+    if (!in) {
+        return std::nullopt;
+    }
     std::string line;
     std::getline(in, line);
     return line;
@@ -108,8 +113,12 @@ private:
                     continue;
                 }
                 const fs::path dir = fs::path("/sys/class/input") / device;
-                if (readLine(dir / "phys") != "quillbrook/virtual" ||
-                    readLine(dir / "name") != name_) {
+                const auto phys = readLine(dir / "phys");
+                const auto name = readLine(dir / "name");
+                if (!phys || !name) {
+                    continue; // looked at again in a moment
+                }
+                if (*phys != "quillbrook/virtual" || *name != name_) {
                     known_.insert(device);
                     continue;
                 }
