@@ -221,7 +221,13 @@ bool LinuxPlatform::isMouseSender(std::uint64_t sender) {
 }
 
 bool LinuxPlatform::watchDevices(std::function<void(const DeviceChange&)> changed) {
-    deviceMonitor_ = DeviceMonitor::start(std::move(changed));
+    deviceMonitor_ =
+        DeviceMonitor::start([this, changed = std::move(changed)](const DeviceChange& change) {
+            // udev's news and inotify's come on two descriptors in no set order: the
+            // reconnect this may start asks the permissions afresh.
+            permissions_.forgetAll();
+            changed(change);
+        });
     return deviceMonitor_ != nullptr;
 }
 

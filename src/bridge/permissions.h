@@ -34,11 +34,14 @@ public:
     // Reads the pending inotify events and forgets the answers they touch; the event loop
     // calls it when the descriptor is readable.
     void dispatch();
+    // Forgets every answer, so the next query asks the system. For news of a device that
+    // came or went which may reach the caller before inotify's event does: a node name the
+    // kernel hands out again must not keep the answer of the node that had it before.
+    void forgetAll();
     [[nodiscard]] bool watching() const { return fd_ >= 0; }
 
 private:
     void watchInputDirectory();
-    void forgetAll();
     void stopWatching();
 
     std::string devDir_;
