@@ -1,20 +1,39 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Figures of the whole program on the real kernel, printed as "BENCH <name> <value> <unit>"
-// lines (figures, never pass/fail: it runs under an emulated CPU, compare only within one run):
-//   tap-to-action: from the lift's report to the synthesized button on the program's device,
-//                  minus the fixed 80 ms (p50, p99);
-//   pass-through:  the latency a grab adds to a motion packet, the program's against
-//                  interception-tools ("interception -g NODE | uinput -d NODE") on the same
-//                  mouse in the same run (p50, p99 and their ratio);
-//   CPU and memory: the program as its own process (gestures on, window built) over 60 s idle
-//                  and 60 s of a 125 Hz touch stream, from /proc; its resident memory.
-// QB_BENCH_SECONDS shortens the two CPU windows (for a quick look).
+// lines (figures, never pass/fail: it runs under an emulated CPU, so compare only within one
+// run). The program runs as a process of its own (qb_e2e_holder: the real Controller, bridge
+// and platform, the frontmost application and its own activation from the real platform,
+// its window hidden as a close with a tray hides it, a one-finger tap mapped to a left click).
+//   calibration:   a fixed CPU loop, and a uinput write read back in the same thread;
+//   pass-through:  four uhid Magic Mice, each with one consumer: read directly, grabbed by the
+//                  program (read from its clone), by interception-tools ("interception -g NODE
+//                  | uinput -d NODE", read from its uinput device) and by the smallest grabbing
+//                  forwarder there is (this binary's --forward: one process, read and write),
+//                  one motion packet each in turn, round by round; each sample from just before
+//                  the uhid write to the time stamp of its REL_X on the consumer's node;
+//   tap to action: from the lift's uhid write to the program's left button on its own device,
+//                  minus the 80 ms delay; beside it the floor (this binary's --tap-floor: reads
+//                  the mouse, arms an absolute timerfd 80 ms after the lift, writes the click
+//                  to uinput), taps interleaved;
+//   CPU:           the program's /proc/<pid>/stat over a quiet window (beside a process with a
+//                  bare 5 Hz Qt timer) and over a 125 Hz two-finger touch stream (beside the
+//                  tap floor reading the same stream from another mouse);
+//   memory:        resident memory of the program's executable with its window open, of the
+//                  holder, and of a bare Qt window of the same size with 8 combo boxes.
+// QB_BENCH_SECONDS sets the two CPU windows (30 s each), QB_BENCH_SAMPLES the pass-through
+// rounds (2,000), QB_BENCH_TAPS the program's taps (2,000; the floor gets one in four).
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,14 +41,20 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <libevdev/libevdev-uinput.h>
 #include <libevdev/libevdev.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "mouse_grab.h"
-#include "program.h"
+#include "child_process.h"
 #include "scenario.h"
+#include "vmtest/evdev_reader.h"
+#include "vmtest/uhid_mouse.h"
 #include "vmtest/vm_env.h"
 
 namespace qb::e2e {
@@ -37,11 +62,17 @@ namespace {
 
 using namespace vmtest;
 using std::chrono::milliseconds;
+using test::ChildProcess;
 
-constexpr int kTaps = 40;
-constexpr int kPackets = 300;
-constexpr milliseconds kPacketGap{12};
 constexpr double kTapDelayMs = 80.0;
+constexpr milliseconds kTapHold{50}; // a tap needs 35-300 ms of contact
+constexpr milliseconds kSampleGap{4};
+constexpr milliseconds kStartWait{60000};
+
+int setting(const char* name, int fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr && std::atoi(value) > 0 ? std::atoi(value) : fallback;
+}
 
 void figure(const std::string& name, double value, const char* unit) {
     std::printf("BENCH %s %.3f %s\n", name.c_str(), value, unit);
@@ -58,93 +89,162 @@ double percentile(std::vector<double> values, double p) {
     return values[index];
 }
 
-// Motion packets written to the mouse, each timed from just before its uhid write to the time
-// stamp of its REL_X event on `reader` (the device the consumer reads).
-std::vector<double> motionLatencies(MagicMouse& mouse, EvdevReader& reader) {
-    std::vector<double> ms;
-    (void)reader.readFor(milliseconds(50));
-    for (int i = 0; i < kPackets; ++i) {
-        const auto sent = Clock::now();
-        mouse.sendMotion(3, 0);
-        const auto deadline = deadlineIn(kEventWait);
-        while (auto event = reader.nextEvent(deadline)) {
-            if (event->type == EV_REL && event->code == REL_X) {
-                ms.push_back(msSince(*event, sent));
-                break;
-            }
-        }
-        std::this_thread::sleep_for(kPacketGap);
-    }
-    return ms;
+double nowMs() {
+    return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
 }
 
-// The event node of a device with this name that is neither `except` nor one of ours.
-std::string findNode(const std::string& name, const std::string& except, Deadline deadline) {
+// --- the floors, as children of their own (this binary, re-run with an option) -----------------
+
+int openNode(const char* node, libevdev** device) {
+    const int fd = ::open(node, O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || libevdev_new_from_fd(fd, device) != 0) {
+        std::printf("failed open %s: %s\n", node, std::strerror(errno));
+        return -1;
+    }
+    return fd;
+}
+
+// --forward NODE NAME: grabs NODE, makes a uinput copy of it named NAME, prints "ready <its
+// node>" and passes every batch of events on in one write each.
+int forward(const char* node, const char* name) {
+    libevdev* device = nullptr;
+    const int fd = openNode(node, &device);
+    if (fd < 0 || ::ioctl(fd, EVIOCGRAB, 1) != 0) {
+        return 1;
+    }
+    libevdev_set_name(device, name);
+    libevdev_uinput* uinput = nullptr;
+    if (libevdev_uinput_create_from_device(device, LIBEVDEV_UINPUT_OPEN_MANAGED, &uinput) != 0) {
+        std::printf("failed uinput\n");
+        return 1;
+    }
+    std::printf("ready %s\n", libevdev_uinput_get_devnode(uinput));
+    std::fflush(stdout);
+    const int out = libevdev_uinput_get_fd(uinput);
+    std::array<input_event, 64> events{};
+    for (;;) {
+        const ssize_t got = ::read(fd, events.data(), sizeof events);
+        if (got <= 0) {
+            return got == 0 || errno == ENODEV ? 0 : 1;
+        }
+        if (::write(out, events.data(), static_cast<std::size_t>(got)) != got) {
+            return 1;
+        }
+    }
+}
+
+// --tap-floor NODE NAME: reads NODE without a grab; 80 ms after each frame that lifts a finger
+// (an absolute timerfd deadline from the moment the frame is read) it writes a left click to a
+// uinput mouse named NAME in one write. Prints "ready <its node>".
+int tapFloor(const char* node, const char* name) {
+    libevdev* source = nullptr;
+    const int fd = openNode(node, &source);
+    if (fd < 0) {
+        return 1;
+    }
+    libevdev* device = libevdev_new();
+    libevdev_set_name(device, name);
+    libevdev_enable_event_code(device, EV_KEY, BTN_LEFT, nullptr);
+    libevdev_enable_event_code(device, EV_REL, REL_X, nullptr);
+    libevdev_enable_event_code(device, EV_REL, REL_Y, nullptr);
+    libevdev_uinput* uinput = nullptr;
+    if (libevdev_uinput_create_from_device(device, LIBEVDEV_UINPUT_OPEN_MANAGED, &uinput) != 0) {
+        std::printf("failed uinput\n");
+        return 1;
+    }
+    const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+    std::printf("ready %s\n", libevdev_uinput_get_devnode(uinput));
+    std::fflush(stdout);
+    const int out = libevdev_uinput_get_fd(uinput);
+    const auto event = [](std::uint16_t type, std::uint16_t code, std::int32_t value) {
+        input_event e{};
+        e.type = type;
+        e.code = code;
+        e.value = value;
+        return e;
+    };
+    const std::array<input_event, 4> click{event(EV_KEY, BTN_LEFT, 1), event(EV_SYN, SYN_REPORT, 0),
+                                           event(EV_KEY, BTN_LEFT, 0),
+                                           event(EV_SYN, SYN_REPORT, 0)};
+    bool lifted = false;
+    std::array<input_event, 64> events{};
+    for (;;) {
+        std::array<pollfd, 2> fds{pollfd{fd, POLLIN, 0}, pollfd{timer, POLLIN, 0}};
+        if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) {
+            return 1;
+        }
+        if ((fds[1].revents & POLLIN) != 0) {
+            std::uint64_t expirations = 0;
+            if (::read(timer, &expirations, sizeof expirations) < 0 ||
+                ::write(out, click.data(), sizeof click) != static_cast<ssize_t>(sizeof click)) {
+                return 1;
+            }
+        }
+        if ((fds[0].revents & POLLIN) == 0) {
+            continue;
+        }
+        const ssize_t got = ::read(fd, events.data(), sizeof events);
+        if (got <= 0) {
+            return got == 0 || errno == ENODEV ? 0 : 1;
+        }
+        for (std::size_t i = 0; i < static_cast<std::size_t>(got) / sizeof(input_event); ++i) {
+            const input_event& e = events[i];
+            if (e.type == EV_ABS && e.code == ABS_MT_TRACKING_ID && e.value == -1) {
+                lifted = true;
+            } else if (e.type == EV_SYN && e.code == SYN_REPORT && lifted) {
+                lifted = false;
+                timespec now{};
+                clock_gettime(CLOCK_MONOTONIC, &now);
+                itimerspec at{};
+                at.it_value.tv_sec = now.tv_sec;
+                at.it_value.tv_nsec = now.tv_nsec + 80'000'000L;
+                if (at.it_value.tv_nsec >= 1'000'000'000L) {
+                    at.it_value.tv_sec += 1;
+                    at.it_value.tv_nsec -= 1'000'000'000L;
+                }
+                timerfd_settime(timer, TFD_TIMER_ABSTIME, &at, nullptr);
+            }
+        }
+    }
+}
+
+// --- the benchmark -------------------------------------------------------------------------------
+
+// The next line of `child` that starts with `prefix`.
+std::optional<std::string> readLine(ChildProcess& child, const std::string& prefix,
+                                    milliseconds wait) {
+    const Deadline deadline = deadlineIn(wait);
     while (Clock::now() < deadline) {
-        DIR* dir = ::opendir("/dev/input");
-        while (dir != nullptr) {
-            const dirent* entry = ::readdir(dir);
-            if (entry == nullptr) {
-                break;
-            }
-            if (std::strncmp(entry->d_name, "event", 5) != 0) {
-                continue;
-            }
-            const std::string node = std::string("/dev/input/") + entry->d_name;
-            const std::string sys = std::string("/sys/class/input/") + entry->d_name + "/device/";
-            if (node != except && readSysfs(sys + "name") == name &&
-                !readSysfs(sys + "phys").starts_with("quillbrook/")) {
-                ::closedir(dir);
-                return node;
-            }
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+        const auto line = child.nextLine(left);
+        if (line && line->starts_with(prefix)) {
+            return line;
         }
-        if (dir != nullptr) {
-            ::closedir(dir);
+        if (!line && !child.running()) {
+            return std::nullopt;
         }
-        std::this_thread::sleep_for(milliseconds(20));
     }
-    return {};
+    return std::nullopt;
 }
 
-// interception -g NODE | uinput -d NODE, as two children joined by a pipe.
-struct Interception {
-    pid_t intercept = -1;
-    pid_t uinput = -1;
-    ~Interception() {
-        for (const pid_t pid : {intercept, uinput}) {
-            if (pid > 0) {
-                ::kill(pid, SIGTERM);
-                ::waitpid(pid, nullptr, 0);
-            }
-        }
+std::vector<std::string> words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> out;
+    for (std::string word; in >> word;) {
+        out.push_back(word);
     }
-};
+    return out;
+}
 
-bool startInterception(Interception& tools, const std::string& node) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) {
-        return false;
+// A child that prints "ready ..." once it is set up; the words of that line.
+std::vector<std::string> waitReady(ChildProcess& child) {
+    const auto line = readLine(child, "ready", kStartWait);
+    if (!line) {
+        child.drain(milliseconds(100));
+        throw std::runtime_error(child.program() + " did not get ready (" + child.howItEnded() +
+                                 "): " + child.output());
     }
-    tools.intercept = ::fork();
-    if (tools.intercept == 0) {
-        ::dup2(pipeFds[1], STDOUT_FILENO);
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        ::execl("/usr/bin/interception", "interception", "-g", node.c_str(),
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    tools.uinput = ::fork();
-    if (tools.uinput == 0) {
-        ::dup2(pipeFds[0], STDIN_FILENO);
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        ::execl("/usr/bin/uinput", "uinput", "-d", node.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(pipeFds[0]);
-    ::close(pipeFds[1]);
-    return tools.intercept > 0 && tools.uinput > 0;
+    return words(*line);
 }
 
 double cpuSeconds(pid_t pid) {
@@ -177,116 +277,408 @@ double residentMiB(pid_t pid) {
     return NAN;
 }
 
-int benchmark(Program& program) {
-    // Tap to action: one-finger taps, mapped to the left button.
-    Stage stage(program);
-    const Scenario oneTap{"tap", {}, {tap(1)}, {}, {}, true};
-    stage.prepare(Model::MagicMouse2Bluetooth, oneTap);
-    const std::string mouseNode = stage.mouseNode();
-    std::vector<double> tapMs;
-    for (int i = 0; i < kTaps; ++i) {
-        const Outcome out = stage.play(oneTap);
-        if (out.ownMsAfterLift) {
-            tapMs.push_back(*out.ownMsAfterLift - kTapDelayMs);
-        }
+// Resident memory once it holds still: the same value over a second (at most 20 s).
+double settledResidentMiB(ChildProcess& child) {
+    double last = -1;
+    int same = 0;
+    const Deadline deadline = deadlineIn(std::chrono::seconds(20));
+    while (same < 4 && Clock::now() < deadline) {
+        child.drain(milliseconds(250));
+        const double now = residentMiB(child.pid());
+        same = now == last ? same + 1 : 0;
+        last = now;
     }
-    figure("tap_to_action_minus_80ms_p50", percentile(tapMs, 50), "ms");
-    figure("tap_to_action_minus_80ms_p99", percentile(tapMs, 99), "ms");
-    figure("tap_samples", static_cast<double>(tapMs.size()), "taps");
+    return last;
+}
 
-    // Pass-through: nobody grabbing, the program grabbing, interception-tools grabbing.
-    onMain([&] { program.controller().pause(); });
-    EvdevReader direct = monotonicReader(mouseNode);
-    const auto directMs = motionLatencies(*stage.mouse(), direct);
-    stage.switchOn();
-    const auto programMs = motionLatencies(*stage.mouse(), *stage.clone());
-    onMain([&] { program.controller().pause(); });
+// The event node of a device named `name` that is not one of the program's.
+std::string findNode(const std::string& name, const std::string& except, Deadline deadline) {
+    while (Clock::now() < deadline) {
+        DIR* dir = ::opendir("/dev/input");
+        while (dir != nullptr) {
+            const dirent* entry = ::readdir(dir);
+            if (entry == nullptr) {
+                break;
+            }
+            if (std::strncmp(entry->d_name, "event", 5) != 0) {
+                continue;
+            }
+            const std::string node = std::string("/dev/input/") + entry->d_name;
+            const std::string sys = std::string("/sys/class/input/") + entry->d_name + "/device/";
+            if (node != except && readSysfs(sys + "name") == name &&
+                !readSysfs(sys + "phys").starts_with("quillbrook/")) {
+                ::closedir(dir);
+                return node;
+            }
+        }
+        if (dir != nullptr) {
+            ::closedir(dir);
+        }
+        std::this_thread::sleep_for(milliseconds(20));
+    }
+    throw std::runtime_error("no event node for " + name);
+}
 
-    std::vector<double> toolMs;
-    {
-        Interception tools;
-        if (startInterception(tools, mouseNode)) {
-            const std::string toolNode =
-                findNode(stage.mouse()->name(), mouseNode, deadlineIn(kNodeWait));
-            if (!toolNode.empty()) {
-                EvdevReader toolReader = monotonicReader(toolNode);
-                toolMs = motionLatencies(*stage.mouse(), toolReader);
+// interception -g NODE | uinput -d NODE, as two children joined by a pipe.
+struct Interception {
+    pid_t intercept = -1;
+    pid_t uinput = -1;
+    Interception(const Interception&) = delete;
+    Interception& operator=(const Interception&) = delete;
+    explicit Interception(const std::string& node) {
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0) {
+            throw std::runtime_error("pipe failed");
+        }
+        intercept = ::fork();
+        if (intercept == 0) {
+            ::dup2(pipeFds[1], STDOUT_FILENO);
+            ::close(pipeFds[0]);
+            ::close(pipeFds[1]);
+            ::execl("/usr/bin/interception", "interception", "-g", node.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        uinput = ::fork();
+        if (uinput == 0) {
+            ::dup2(pipeFds[0], STDIN_FILENO);
+            ::close(pipeFds[0]);
+            ::close(pipeFds[1]);
+            ::execl("/usr/bin/uinput", "uinput", "-d", node.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+    }
+    ~Interception() {
+        for (const pid_t pid : {intercept, uinput}) {
+            if (pid > 0) {
+                ::kill(pid, SIGTERM);
+                ::waitpid(pid, nullptr, 0);
             }
         }
     }
-    const double d50 = percentile(directMs, 50);
-    const double d99 = percentile(directMs, 99);
-    figure("motion_direct_p50", d50, "ms");
-    figure("motion_direct_p99", d99, "ms");
-    figure("motion_program_p50", percentile(programMs, 50), "ms");
-    figure("motion_program_p99", percentile(programMs, 99), "ms");
-    figure("motion_interception_p50", percentile(toolMs, 50), "ms");
-    figure("motion_interception_p99", percentile(toolMs, 99), "ms");
-    const double added50 = percentile(programMs, 50) - d50;
-    const double added99 = percentile(programMs, 99) - d99;
-    const double tool50 = percentile(toolMs, 50) - d50;
-    const double tool99 = percentile(toolMs, 99) - d99;
-    figure("added_program_p50", added50, "ms");
-    figure("added_program_p99", added99, "ms");
-    figure("added_interception_p50", tool50, "ms");
-    figure("added_interception_p99", tool99, "ms");
-    figure("added_ratio_p50", added50 / tool50, "x");
-    figure("added_ratio_p99", added99 / tool99, "x");
+};
 
-    // CPU and memory of the program as its own process. The in-process program lets go first.
-    onMain([&] { program.controller().applicationWillTerminate(); });
-    int out[2];
-    if (::pipe(out) != 0) {
-        return 1;
+void drainReader(EvdevReader& reader) {
+    while (reader.nextEvent(Clock::now())) {
     }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(out[1], STDOUT_FILENO);
-        ::close(out[0]);
-        ::execl(QB_E2E_HOLDER, QB_E2E_HOLDER, static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    char buffer[256] = {};
-    const ssize_t got = ::read(out[0], buffer, sizeof buffer - 1);
-    if (got <= 0 || std::strncmp(buffer, "ready", 5) != 0) {
-        std::printf("the program process did not start: %s\n", buffer);
-        return 1;
-    }
-    std::this_thread::sleep_for(milliseconds(500));
-    figure("resident_memory_window_built", residentMiB(child), "MiB");
+}
 
-    int seconds = 60;
-    if (const char* s = std::getenv("QB_BENCH_SECONDS")) {
-        seconds = std::max(1, std::atoi(s));
+// The first event of this type and code (and value, when given) before the deadline.
+std::optional<input_event> awaitEvent(EvdevReader& reader, std::uint16_t type, std::uint16_t code,
+                                      std::optional<int> value, Deadline deadline) {
+    while (auto event = reader.nextEvent(deadline)) {
+        if (event->type == type && event->code == code && (!value || event->value == *value)) {
+            return event;
+        }
     }
-    const double idle0 = cpuSeconds(child);
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const double idle1 = cpuSeconds(child);
-    figure("cpu_idle_" + std::to_string(seconds) + "s", idle1 - idle0, "s");
+    return std::nullopt;
+}
 
-    // Two resting fingers that tremble by 8 units: contact frames at 125 Hz, no wheel, no tap.
-    const auto period = std::chrono::microseconds(8000);
-    auto next = Clock::now();
-    const auto end = next + std::chrono::seconds(seconds);
-    const double stream0 = cpuSeconds(child);
-    int frames = 0;
-    while (Clock::now() < end) {
-        auto touches = fingers(2, frames == 0 ? touch_state::kStart : touch_state::kDrag);
-        touches[0].x += (frames % 2) * 8;
-        stage.mouse()->sendTouches(touches);
-        ++frames;
-        next += period;
-        std::this_thread::sleep_until(next);
+// How long the boot takes for fixed work: a CPU loop, and a uinput write read back.
+void calibrate() {
+    std::vector<double> loopMs;
+    for (int run = 0; run < 5; ++run) {
+        std::uint64_t x = 88172645463325252ULL;
+        std::uint64_t sum = 0;
+        const double start = nowMs();
+        for (int i = 0; i < 10'000'000; ++i) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            sum += x;
+        }
+        loopMs.push_back(nowMs() - start);
+        if (sum == 42) {
+            std::printf("\n");
+        }
     }
-    const double stream1 = cpuSeconds(child);
-    stage.mouse()->sendTouches(fingers(2, touch_state::kLifted));
-    figure("cpu_touch_stream_125hz_" + std::to_string(seconds) + "s", stream1 - stream0, "s");
-    figure("touch_stream_reports", frames, "reports");
-    figure("resident_memory_after_stream", residentMiB(child), "MiB");
-    ::kill(child, SIGTERM);
-    ::waitpid(child, nullptr, 0);
-    ::close(out[0]);
+    figure("calibration_cpu_loop_10M_xorshift", percentile(loopMs, 50), "ms");
+
+    libevdev* device = libevdev_new();
+    libevdev_set_name(device, "qb bench calibration");
+    libevdev_enable_event_code(device, EV_KEY, BTN_LEFT, nullptr);
+    libevdev_enable_event_code(device, EV_REL, REL_X, nullptr);
+    libevdev_enable_event_code(device, EV_REL, REL_Y, nullptr);
+    libevdev_uinput* uinput = nullptr;
+    if (libevdev_uinput_create_from_device(device, LIBEVDEV_UINPUT_OPEN_MANAGED, &uinput) != 0) {
+        throw std::runtime_error("no uinput device for the calibration");
+    }
+    EvdevReader reader = monotonicReader(libevdev_uinput_get_devnode(uinput));
+    std::vector<double> stampMs;
+    std::vector<double> readMs;
+    for (int i = 0; i < 500; ++i) {
+        const auto sent = Clock::now();
+        libevdev_uinput_write_event(uinput, EV_REL, REL_X, 1);
+        libevdev_uinput_write_event(uinput, EV_SYN, SYN_REPORT, 0);
+        if (const auto event = awaitEvent(reader, EV_REL, REL_X, {}, deadlineIn(kEventWait))) {
+            stampMs.push_back(msSince(*event, sent));
+            readMs.push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+        }
+        drainReader(reader);
+    }
+    figure("calibration_uinput_write_to_stamp_p50", percentile(stampMs, 50), "ms");
+    figure("calibration_uinput_write_to_read_p50", percentile(readMs, 50), "ms");
+    figure("calibration_uinput_write_to_read_p99", percentile(readMs, 99), "ms");
+    libevdev_uinput_destroy(uinput);
+    libevdev_free(device);
+
+    // How late an absolute timerfd deadline 10 ms ahead ends, in this thread.
+    const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+    std::vector<double> lateMs;
+    for (int i = 0; i < 300; ++i) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        itimerspec at{};
+        at.it_value = now;
+        at.it_value.tv_nsec += 10'000'000L;
+        if (at.it_value.tv_nsec >= 1'000'000'000L) {
+            at.it_value.tv_sec += 1;
+            at.it_value.tv_nsec -= 1'000'000'000L;
+        }
+        timerfd_settime(timer, TFD_TIMER_ABSTIME, &at, nullptr);
+        std::uint64_t expirations = 0;
+        if (::read(timer, &expirations, sizeof expirations) < 0) {
+            break;
+        }
+        timespec woke{};
+        clock_gettime(CLOCK_MONOTONIC, &woke);
+        lateMs.push_back(static_cast<double>(woke.tv_sec - at.it_value.tv_sec) * 1e3 +
+                         static_cast<double>(woke.tv_nsec - at.it_value.tv_nsec) / 1e6);
+    }
+    ::close(timer);
+    figure("calibration_timerfd_lateness_p50", percentile(lateMs, 50), "ms");
+    figure("calibration_timerfd_lateness_p99", percentile(lateMs, 99), "ms");
+}
+
+struct Path {
+    std::string name;
+    MagicMouse* mouse;
+    EvdevReader reader;
+    std::vector<double> ms;
+    int lost = 0;
+};
+
+void motionSample(Path& path) {
+    drainReader(path.reader);
+    const auto sent = Clock::now();
+    path.mouse->sendMotion(3, 0);
+    if (const auto event = awaitEvent(path.reader, EV_REL, REL_X, {}, deadlineIn(kEventWait))) {
+        path.ms.push_back(msSince(*event, sent));
+    } else {
+        ++path.lost;
+    }
+}
+
+// One tap of one finger on `mouse`; the time from the lift to `reader`'s left button, minus
+// the delay.
+std::optional<double> tapSample(MagicMouse& mouse, EvdevReader& reader) {
+    drainReader(reader);
+    mouse.sendTouches(fingers(1, touch_state::kStart));
+    std::this_thread::sleep_for(kTapHold);
+    const auto lift = Clock::now();
+    mouse.sendTouches(fingers(1, touch_state::kLifted));
+    const auto down = awaitEvent(reader, EV_KEY, BTN_LEFT, 1, deadlineIn(kEventWait));
+    if (!down) {
+        return std::nullopt;
+    }
+    (void)awaitEvent(reader, EV_KEY, BTN_LEFT, 0, deadlineIn(kEventWait));
+    return msSince(*down, lift) - kTapDelayMs;
+}
+
+void printPercentiles(const std::string& name, const std::vector<double>& ms) {
+    figure(name + "_p50", percentile(ms, 50), "ms");
+    figure(name + "_p99", percentile(ms, 99), "ms");
+}
+
+int benchmark(const char* self) {
+    const auto began = Clock::now();
+    calibrate();
+    const int rounds = setting("QB_BENCH_SAMPLES", 2000);
+    const int taps = setting("QB_BENCH_TAPS", 2000);
+    const int seconds = setting("QB_BENCH_SECONDS", 30);
+
+    // The program's mouse comes first and alone, so that it is the one the program connects
+    // to; the others come once it is connected (it leaves later mice alone then).
+    const auto programMouse = MagicMouse::create(Model::MagicMouse2Bluetooth, "qb bench program");
+    (void)programMouse->waitForEventNode(deadlineIn(kNodeWait));
+    ChildProcess holder({QB_E2E_HOLDER, "--real-frontmost", "--tap-left", "--hide"}, {},
+                        ChildProcess::Stderr::apart);
+    const auto ready = waitReady(holder);
+    if (ready.size() < 6 || ready[1] == "-") {
+        throw std::runtime_error("the program made no clone: " + holder.output());
+    }
+    const std::string ownNode =
+        ready[2] != "-" ? ready[2]
+                        : findNode("Quillbrook virtual input", "", deadlineIn(kNodeWait));
+    const std::string windowWidth = ready[3];
+    const std::string windowHeight = ready[4];
+
+    const auto directMouse = MagicMouse::create(Model::MagicMouse2Bluetooth, "qb bench direct");
+    const auto toolsMouse = MagicMouse::create(Model::MagicMouse2Bluetooth, "qb bench tools");
+    const auto floorMouse = MagicMouse::create(Model::MagicMouse2Bluetooth, "qb bench floor");
+    const std::string directNode = directMouse->waitForEventNode(deadlineIn(kNodeWait));
+    const std::string toolsNode = toolsMouse->waitForEventNode(deadlineIn(kNodeWait));
+    const std::string floorNode = floorMouse->waitForEventNode(deadlineIn(kNodeWait));
+
+    // --- pass-through, the four paths in turn ---
+    {
+        const Interception tools(toolsNode);
+        ChildProcess forwarder({self, "--forward", floorNode, "qb bench floor copy"});
+        const auto forwarded = waitReady(forwarder);
+        const std::string toolsCopy =
+            findNode(toolsMouse->name(), toolsNode, deadlineIn(std::chrono::seconds(30)));
+        std::vector<Path> paths;
+        paths.push_back({"direct", directMouse.get(), monotonicReader(directNode), {}, 0});
+        paths.push_back({"program", programMouse.get(), monotonicReader(ready[1]), {}, 0});
+        paths.push_back({"interception", toolsMouse.get(), monotonicReader(toolsCopy), {}, 0});
+        paths.push_back({"floor", floorMouse.get(), monotonicReader(forwarded.at(1)), {}, 0});
+        // A few packets each first: the grabbers' first events take their cold paths.
+        for (int warm = 0; warm < 20; ++warm) {
+            for (Path& path : paths) {
+                motionSample(path);
+            }
+        }
+        for (Path& path : paths) {
+            path.ms.clear();
+            path.lost = 0;
+        }
+        for (int round = 0; round < rounds; ++round) {
+            for (std::size_t i = 0; i < paths.size(); ++i) {
+                motionSample(paths[(i + static_cast<std::size_t>(round)) % paths.size()]);
+                std::this_thread::sleep_for(kSampleGap);
+            }
+        }
+        const double d50 = percentile(paths[0].ms, 50);
+        const double d99 = percentile(paths[0].ms, 99);
+        std::array<double, 4> added50{};
+        std::array<double, 4> added99{};
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const Path& path = paths[i];
+            printPercentiles("motion_" + path.name, path.ms);
+            figure("motion_" + path.name + "_samples", static_cast<double>(path.ms.size()),
+                   "packets");
+            figure("motion_" + path.name + "_lost", path.lost, "packets");
+            added50[i] = percentile(path.ms, 50) - d50;
+            added99[i] = percentile(path.ms, 99) - d99;
+            if (i > 0) {
+                figure("added_" + path.name + "_p50", added50[i], "ms");
+                figure("added_" + path.name + "_p99", added99[i], "ms");
+            }
+        }
+        figure("added_ratio_program_to_interception_p50", added50[1] / added50[2], "x");
+        figure("added_ratio_program_to_interception_p99", added99[1] / added99[2], "x");
+        figure("added_ratio_floor_to_interception_p50", added50[3] / added50[2], "x");
+        figure("added_ratio_floor_to_interception_p99", added99[3] / added99[2], "x");
+        figure("added_ratio_program_to_floor_p50", added50[1] / added50[3], "x");
+        figure("added_ratio_program_to_floor_p99", added99[1] / added99[3], "x");
+    }
+
+    // --- tap to action, the program's taps and the floor's interleaved ---
+    ChildProcess floorTaps({self, "--tap-floor", directNode, "qb bench tap floor"});
+    const auto floorReady = waitReady(floorTaps);
+    {
+        EvdevReader own = monotonicReader(ownNode);
+        EvdevReader floorOwn = monotonicReader(floorReady.at(1));
+        std::vector<double> programMs;
+        std::vector<double> floorMs;
+        int programLost = 0;
+        for (int i = 0; i < taps; ++i) {
+            if (const auto ms = tapSample(*programMouse, own)) {
+                programMs.push_back(*ms);
+            } else {
+                ++programLost;
+            }
+            if (i % 4 == 0) {
+                if (const auto ms = tapSample(*directMouse, floorOwn)) {
+                    floorMs.push_back(*ms);
+                }
+            }
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+        printPercentiles("tap_to_action_minus_80ms", programMs);
+        figure("tap_samples", static_cast<double>(programMs.size()), "taps");
+        figure("tap_lost", programLost, "taps");
+        printPercentiles("tap_floor_minus_80ms", floorMs);
+        figure("tap_floor_samples", static_cast<double>(floorMs.size()), "taps");
+    }
+
+    // --- CPU: quiet, then a 125 Hz touch stream ---
+    {
+        ChildProcess bareTimer({QB_E2E_BARE_WINDOW, "--timer", "200"});
+        (void)waitReady(bareTimer);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const double program0 = cpuSeconds(holder.pid());
+        const double timer0 = cpuSeconds(bareTimer.pid());
+        const auto start = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        const double window = std::chrono::duration<double>(Clock::now() - start).count();
+        const double program1 = cpuSeconds(holder.pid());
+        const double timer1 = cpuSeconds(bareTimer.pid());
+        figure("cpu_idle_window_hidden_percent", 100.0 * (program1 - program0) / window, "%");
+        figure("cpu_idle_bare_5hz_timer_percent", 100.0 * (timer1 - timer0) / window, "%");
+        figure("cpu_window_seconds", window, "s");
+    }
+    {
+        // Two resting fingers that tremble by 8 units: contact frames at 125 Hz, no wheel, no
+        // tap; the same frames to the tap floor's mouse.
+        const auto period = std::chrono::microseconds(8000);
+        auto next = Clock::now();
+        const auto start = next;
+        const auto end = next + std::chrono::seconds(seconds);
+        const double program0 = cpuSeconds(holder.pid());
+        const double floor0 = cpuSeconds(floorTaps.pid());
+        int frames = 0;
+        while (Clock::now() < end) {
+            auto touches = fingers(2, frames == 0 ? touch_state::kStart : touch_state::kDrag);
+            touches[0].x += (frames % 2) * 8;
+            programMouse->sendTouches(touches);
+            directMouse->sendTouches(touches);
+            ++frames;
+            next += period;
+            std::this_thread::sleep_until(next);
+        }
+        const double window = std::chrono::duration<double>(Clock::now() - start).count();
+        const double program1 = cpuSeconds(holder.pid());
+        const double floor1 = cpuSeconds(floorTaps.pid());
+        programMouse->sendTouches(fingers(2, touch_state::kLifted));
+        directMouse->sendTouches(fingers(2, touch_state::kLifted));
+        figure("cpu_touch_stream_125hz_percent", 100.0 * (program1 - program0) / window, "%");
+        figure("cpu_touch_stream_125hz_per_frame", 1e6 * (program1 - program0) / frames, "us");
+        figure("cpu_touch_stream_reader_floor_percent", 100.0 * (floor1 - floor0) / window, "%");
+        figure("touch_stream_reports", frames, "reports");
+    }
+    floorTaps.stop();
+    holder.stop();
+
+    // --- memory: the program's executable with its window open, the holder's, a bare window ---
+    {
+        const std::string home = "/tmp/qb-bench-home";
+        ::mkdir(home.c_str(), 0700);
+        ::mkdir((home + "/run").c_str(), 0700);
+        ChildProcess program({QB_QUILLBROOK},
+                             {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                              "XDG_RUNTIME_DIR=" + home + "/run"});
+        const double programMiB = settledResidentMiB(program);
+        if (!program.running()) {
+            throw std::runtime_error("quillbrook ended: " + program.output());
+        }
+        ChildProcess bare({QB_E2E_BARE_WINDOW, windowWidth, windowHeight});
+        (void)waitReady(bare);
+        const double bareMiB = settledResidentMiB(bare);
+        ChildProcess shown({QB_E2E_HOLDER, "--tap-left"}, {}, ChildProcess::Stderr::apart);
+        (void)waitReady(shown);
+        const double holderMiB = settledResidentMiB(shown);
+        figure("resident_memory_quillbrook_window_open", programMiB, "MiB");
+        figure("resident_memory_holder_window_open_gestures_on", holderMiB, "MiB");
+        figure("resident_memory_bare_window_8_combo_boxes_" + windowWidth + "x" + windowHeight,
+               bareMiB, "MiB");
+        figure("resident_memory_ratio_quillbrook_to_bare", programMiB / bareMiB, "x");
+    }
+    figure("vm_benchmark_seconds", std::chrono::duration<double>(Clock::now() - began).count(),
+           "s");
     return 0;
 }
 
@@ -294,23 +686,26 @@ int benchmark(Program& program) {
 } // namespace qb::e2e
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--forward") == 0) {
+        return qb::e2e::forward(argv[2], argv[3]);
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--tap-floor") == 0) {
+        return qb::e2e::tapFloor(argv[2], argv[3]);
+    }
     if (!qb::vmtest::insideVm()) {
         std::printf("SKIPPED: the benchmark runs inside the test VM (tests/e2e/run-bench.sh)\n");
         return 77;
     }
-    return qb::e2e::runBesideEventLoop(argc, argv, [](int, char**) {
-        qb::e2e::Program* program = nullptr;
-        qb::e2e::onMain([&] {
-            program = new qb::e2e::Program(qb::e2e::buildDataDir());
-            program->launch();
-        });
-        int result = 1;
-        try {
-            result = qb::e2e::benchmark(*program);
-        } catch (const std::exception& e) {
-            std::printf("benchmark failed: %s\n", e.what());
-        }
-        qb::e2e::onMain([&] { delete program; });
-        return result;
-    });
+    ::signal(SIGPIPE, SIG_IGN);
+    std::array<char, 4096> self{};
+    if (::readlink("/proc/self/exe", self.data(), self.size() - 1) <= 0) {
+        std::printf("benchmark failed: /proc/self/exe unreadable\n");
+        return 1;
+    }
+    try {
+        return qb::e2e::benchmark(self.data());
+    } catch (const std::exception& e) {
+        std::printf("benchmark failed: %s\n", e.what());
+        return 1;
+    }
 }

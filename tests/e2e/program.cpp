@@ -17,6 +17,14 @@ void TestPlatform::watchActivation(std::function<void(bool active)> changed) {
     changed_ = std::move(changed);
 }
 
+void TestPlatform::watchFrontmost(std::function<void()> changed) {
+    if (realFrontmost_) {
+        real_.watchFrontmost(std::move(changed));
+        return;
+    }
+    frontmostChanged_ = std::move(changed);
+}
+
 void TestPlatform::setActive(bool active) {
     if (active_.exchange(active) == active) {
         return;

@@ -2,7 +2,8 @@
 // The whole program inside a test process: the real Controller with its window, the real bridge
 // (sensor, grab, clone, output device) and a temporary settings file. Only the desktop is
 // stood in for: the frontmost application is a fixed process id, and whether the program itself
-// is the active application is set by the test.
+// is the active application is set by the test; useRealFrontmost() hands the first back to the
+// real platform.
 #pragma once
 
 #include <atomic>
@@ -38,16 +39,20 @@ public:
         real_.schedule(delaySeconds, std::move(job));
     }
     std::optional<std::int32_t> frontmostPID() override {
+        if (realFrontmost_) {
+            return real_.frontmostPID();
+        }
         return frontmost_ ? frontmost_->pid : kFrontmostPid;
     }
     bool applicationActive() override { return active_.load(); }
     void watchActivation(std::function<void(bool active)> changed) override;
     std::optional<ApplicationIdentity> frontmostApplication() override {
+        if (realFrontmost_) {
+            return real_.frontmostApplication();
+        }
         return frontmost_ ? *frontmost_ : ApplicationIdentity{kFrontmostPid, "", "", ""};
     }
-    void watchFrontmost(std::function<void()> changed) override {
-        frontmostChanged_ = std::move(changed);
-    }
+    void watchFrontmost(std::function<void()> changed) override;
     std::vector<ApplicationChoice> applicationChoices() override { return {}; }
     bool mayPostInput() override { return real_.mayPostInput(); }
     bool mayWatchInput() override { return real_.mayWatchInput(); }
@@ -83,6 +88,12 @@ public:
     // The real platform, for the device nodes of its virtual input and of the clone.
     LinuxPlatform& real() { return real_; }
 
+    // Before the launch: the frontmost application comes from the real platform (the display
+    // server's answer, or none without one), as in the normal run mode; setFrontmost then
+    // changes nothing. The activation stays the test's: offscreen, the program's window stays
+    // active even hidden, since no other window could take the focus.
+    void useRealFrontmost() { realFrontmost_ = true; }
+
     // On the main thread: the program becomes (true) or stops being the active application,
     // told to the controller as the desktop would tell it.
     void setActive(bool active);
@@ -91,6 +102,7 @@ public:
 
 private:
     LinuxPlatform real_;
+    bool realFrontmost_ = false;
     std::atomic<bool> active_{false};
     std::function<void(bool)> changed_;
     std::optional<ApplicationIdentity> frontmost_; // main thread only

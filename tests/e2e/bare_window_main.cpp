@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The baselines the benchmark sets the program beside, in the same run:
+//   bare_window WIDTH HEIGHT  a bare Qt window of that size holding 8 combo boxes (each with 15
+//                             entries, as the program's action menus), shown; prints "ready";
+//   bare_window --timer MS    no window, a precise Qt timer every MS doing nothing; prints
+//                             "ready".
+// Both run until they are killed.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (argc == 3 && std::strcmp(argv[1], "--timer") == 0) {
+        QTimer timer;
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(std::atoi(argv[2]));
+        QObject::connect(&timer, &QTimer::timeout, [] {});
+        timer.start();
+        std::printf("ready\n");
+        std::fflush(stdout);
+        return QApplication::exec();
+    }
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s WIDTH HEIGHT | --timer MS\n", argv[0]);
+        return 2;
+    }
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    for (int box = 0; box < 8; ++box) {
+        auto* combo = new QComboBox(&window);
+        for (int entry = 0; entry < 15; ++entry) {
+            combo->addItem(QStringLiteral("Action %1").arg(entry));
+        }
+        column->addWidget(combo);
+    }
+    window.setFixedSize(std::atoi(argv[1]), std::atoi(argv[2]));
+    window.show();
+    QTimer::singleShot(200, &application, [] {
+        std::printf("ready\n");
+        std::fflush(stdout);
+    });
+    return QApplication::exec();
+}
