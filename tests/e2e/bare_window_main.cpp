@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The baselines the benchmark sets the program beside, in the same run:
-//   bare_window WIDTH HEIGHT  a bare Qt window of that size holding 8 combo boxes (each with 15
-//                             entries, as the program's action menus), shown; prints "ready";
+//   bare_window WIDTH HEIGHT [LIBRARY...]
+//                             a bare Qt window of that size holding 8 combo boxes (each with 15
+//                             entries, as the program's action menus), shown, after loading
+//                             each LIBRARY with dlopen (to weigh what libraries alone cost);
+//                             prints "ready";
 //   bare_window --timer MS    no window, a precise Qt timer every MS doing nothing; prints
 //                             "ready".
 // Both run until they are killed.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <dlfcn.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -31,9 +36,14 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         return QApplication::exec();
     }
-    if (argc != 3) {
+    if (argc < 3) {
         std::fprintf(stderr, "usage: %s WIDTH HEIGHT | --timer MS\n", argv[0]);
         return 2;
+    }
+    for (int i = 3; i < argc; ++i) {
+        if (dlopen(argv[i], RTLD_LAZY | RTLD_GLOBAL) == nullptr) {
+            std::fprintf(stderr, "%s\n", dlerror());
+        }
     }
     QWidget window;
     auto* column = new QVBoxLayout(&window);

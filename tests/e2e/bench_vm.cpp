@@ -33,6 +33,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -50,6 +51,7 @@
 #include <sys/timerfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include "child_process.h"
 #include "scenario.h"
@@ -291,6 +293,25 @@ double settledResidentMiB(ChildProcess& child) {
     return last;
 }
 
+// The shared objects mapped into a process (its libraries and plugins), each once.
+std::vector<std::string> sharedLibraries(pid_t pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::vector<std::string> libraries;
+    for (std::string line; std::getline(maps, line);) {
+        const auto slash = line.find('/');
+        if (slash == std::string::npos) {
+            continue;
+        }
+        const std::string path = line.substr(slash);
+        const auto name = path.substr(path.rfind('/') + 1);
+        if ((name.ends_with(".so") || name.find(".so.") != std::string::npos) &&
+            std::find(libraries.begin(), libraries.end(), path) == libraries.end()) {
+            libraries.push_back(path);
+        }
+    }
+    return libraries;
+}
+
 // The event node of a device named `name` that is not one of the program's.
 std::string findNode(const std::string& name, const std::string& except, Deadline deadline) {
     while (Clock::now() < deadline) {
@@ -375,6 +396,104 @@ std::optional<input_event> awaitEvent(EvdevReader& reader, std::uint16_t type, s
     }
     return std::nullopt;
 }
+
+// An X server for the program's frontmost-window question, when the VM has Xvfb: the
+// benchmark plays the window manager, naming a window of its own (with its own pid) as the
+// active one on the root window, so each question takes the real round trips.
+class Display {
+public:
+    static constexpr const char* kName = ":7";
+
+    static std::unique_ptr<Display> start() {
+        if (::access("/usr/bin/Xvfb", X_OK) != 0) {
+            return nullptr;
+        }
+        ::mkdir("/tmp/.X11-unix", 01777);
+        ::mkdir("/var/lib/xkb", 0755);
+        auto display = std::unique_ptr<Display>(new Display);
+        display->server_ = std::make_unique<ChildProcess>(std::vector<std::string>{
+            "/usr/bin/Xvfb", kName, "-nolisten", "tcp", "-screen", "0", "1280x800x24"});
+        const Deadline deadline = deadlineIn(std::chrono::seconds(30));
+        while (Clock::now() < deadline) {
+            display->connection_ = xcb_connect(kName, nullptr);
+            if (xcb_connection_has_error(display->connection_) == 0) {
+                break;
+            }
+            xcb_disconnect(display->connection_);
+            display->connection_ = nullptr;
+            display->server_->drain(milliseconds(100));
+        }
+        if (display->connection_ == nullptr) {
+            throw std::runtime_error("Xvfb did not start: " + display->server_->output());
+        }
+        display->activate();
+        return display;
+    }
+    ~Display() {
+        if (connection_ != nullptr) {
+            xcb_disconnect(connection_);
+        }
+    }
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    // The frontmost question as the program asks it, from this process: the root window's
+    // _NET_ACTIVE_WINDOW, then that window's _NET_WM_PID, each a round trip. In ms.
+    std::vector<double> frontmostQuestions(int count) {
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        const xcb_atom_t active = atom("_NET_ACTIVE_WINDOW");
+        const xcb_atom_t pid = atom("_NET_WM_PID");
+        std::vector<double> ms;
+        for (int i = 0; i < count; ++i) {
+            const double start = nowMs();
+            xcb_get_property_reply_t* window = xcb_get_property_reply(
+                connection_,
+                xcb_get_property(connection_, 0, screen->root, active, XCB_ATOM_WINDOW, 0, 1),
+                nullptr);
+            xcb_window_t id = XCB_WINDOW_NONE;
+            if (window != nullptr && xcb_get_property_value_length(window) == 4) {
+                std::memcpy(&id, xcb_get_property_value(window), 4);
+            }
+            std::free(window);
+            std::free(xcb_get_property_reply(
+                connection_, xcb_get_property(connection_, 0, id, pid, XCB_ATOM_CARDINAL, 0, 1),
+                nullptr));
+            ms.push_back(nowMs() - start);
+        }
+        return ms;
+    }
+
+private:
+    Display() = default;
+
+    xcb_atom_t atom(const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection_,
+            xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr);
+        const xcb_atom_t value = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return value;
+    }
+
+    void activate() {
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        const xcb_window_t window = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 100, 100,
+                          0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        const auto pid = static_cast<std::uint32_t>(::getpid());
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"),
+                            XCB_ATOM_CARDINAL, 32, 1, &pid);
+        xcb_map_window(connection_, window);
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, screen->root,
+                            atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1, &window);
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_),
+                                            nullptr)); // a round trip: all of it is done
+    }
+
+    std::unique_ptr<ChildProcess> server_;
+    xcb_connection_t* connection_ = nullptr;
+};
 
 // How long the boot takes for fixed work: a CPU loop, and a uinput write read back.
 void calibrate() {
@@ -504,7 +623,18 @@ int benchmark(const char* self) {
     // to; the others come once it is connected (it leaves later mice alone then).
     const auto programMouse = MagicMouse::create(Model::MagicMouse2Bluetooth, "qb bench program");
     (void)programMouse->waitForEventNode(deadlineIn(kNodeWait));
-    ChildProcess holder({QB_E2E_HOLDER, "--real-frontmost", "--tap-left", "--hide"}, {},
+    const auto display = Display::start();
+    figure("frontmost_from_x_server", display ? 1 : 0, "bool");
+    if (display) {
+        const auto questions = display->frontmostQuestions(300);
+        figure("x11_frontmost_question_p50", percentile(questions, 50), "ms");
+        figure("x11_frontmost_question_p99", percentile(questions, 99), "ms");
+    }
+    std::vector<std::string> holderEnv;
+    if (display) {
+        holderEnv.push_back(std::string("DISPLAY=") + Display::kName);
+    }
+    ChildProcess holder({QB_E2E_HOLDER, "--real-frontmost", "--tap-left", "--hide"}, holderEnv,
                         ChildProcess::Stderr::apart);
     const auto ready = waitReady(holder);
     if (ready.size() < 6 || ready[1] == "-") {
@@ -653,6 +783,29 @@ int benchmark(const char* self) {
     floorTaps.stop();
     holder.stop();
 
+    // --- the same taps without a display server: the frontmost question asks nobody ---
+    if (display) {
+        for (const auto* mouse : {&directMouse, &toolsMouse, &floorMouse}) {
+            (*mouse)->destroy();
+        }
+        ChildProcess alone({QB_E2E_HOLDER, "--real-frontmost", "--tap-left", "--hide"}, {},
+                           ChildProcess::Stderr::apart);
+        const auto aloneReady = waitReady(alone);
+        EvdevReader own =
+            monotonicReader(aloneReady.at(2) != "-"
+                                ? aloneReady[2]
+                                : findNode("Quillbrook virtual input", "", deadlineIn(kNodeWait)));
+        std::vector<double> ms;
+        for (int i = 0; i < std::max(1, taps / 4); ++i) {
+            if (const auto sample = tapSample(*programMouse, own)) {
+                ms.push_back(*sample);
+            }
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+        printPercentiles("tap_to_action_no_display_minus_80ms", ms);
+        figure("tap_no_display_samples", static_cast<double>(ms.size()), "taps");
+    }
+
     // --- memory: the program's executable with its window open, the holder's, a bare window ---
     {
         const std::string home = "/tmp/qb-bench-home";
@@ -668,6 +821,14 @@ int benchmark(const char* self) {
         ChildProcess bare({QB_E2E_BARE_WINDOW, windowWidth, windowHeight});
         (void)waitReady(bare);
         const double bareMiB = settledResidentMiB(bare);
+        // The same bare window with every shared library the program has mapped loaded too.
+        std::vector<std::string> withLibraries{QB_E2E_BARE_WINDOW, windowWidth, windowHeight};
+        for (const std::string& library : sharedLibraries(program.pid())) {
+            withLibraries.push_back(library);
+        }
+        ChildProcess bareLoaded(withLibraries);
+        (void)waitReady(bareLoaded);
+        const double bareLoadedMiB = settledResidentMiB(bareLoaded);
         ChildProcess shown({QB_E2E_HOLDER, "--tap-left"}, {}, ChildProcess::Stderr::apart);
         (void)waitReady(shown);
         const double holderMiB = settledResidentMiB(shown);
@@ -675,7 +836,11 @@ int benchmark(const char* self) {
         figure("resident_memory_holder_window_open_gestures_on", holderMiB, "MiB");
         figure("resident_memory_bare_window_8_combo_boxes_" + windowWidth + "x" + windowHeight,
                bareMiB, "MiB");
+        figure("resident_memory_bare_window_with_the_programs_libraries", bareLoadedMiB, "MiB");
+        figure("shared_libraries_of_the_program", static_cast<double>(withLibraries.size() - 3),
+               "files");
         figure("resident_memory_ratio_quillbrook_to_bare", programMiB / bareMiB, "x");
+        figure("resident_memory_ratio_bare_with_libraries_to_bare", bareLoadedMiB / bareMiB, "x");
     }
     figure("vm_benchmark_seconds", std::chrono::duration<double>(Clock::now() - began).count(),
            "s");

@@ -5,10 +5,15 @@
 #    floors) and per grabbed packet, and of the idle refresh; then natively, the process's CPU
 #    idle and under a 125 Hz frame stream, each beside its floor (4 x QB_BENCH_SECONDS), and
 #    how late the tap delay ends, timerfd against Qt's timer (about 35 s).
-# 2. In the test VM (one virtual CPU, TCG): tap-to-action, pass-through against
-#    interception-tools, CPU time idle and under a 125 Hz touch stream, resident memory.
-# Needs valgrind and interception-tools (scripts/packages-test.txt). QB_BENCH_SECONDS sets the
-# CPU windows (60 s each in the VM, 20 s each on the host).
+# 2. In the test VM (one virtual CPU, TCG; about 10 minutes): a calibration of the boot, the
+#    pass-through of four mice in turn (read directly, through the program's clone, through
+#    interception-tools, through the smallest forwarder), tap-to-action with the frontmost
+#    question answered by an X server (Xvfb) beside its floor and without a display, CPU idle
+#    with the window hidden and under a 125 Hz touch stream, each beside its floor, resident
+#    memory of the program's window beside a bare window of the same size.
+# Needs valgrind, interception-tools and xvfb (scripts/packages-test.txt). QB_BENCH_SECONDS sets
+# the CPU windows (30 s each in the VM, 20 s each on the host); QB_BENCH_SAMPLES and
+# QB_BENCH_TAPS the VM's pass-through rounds and taps (2,000 each).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build-e2e}" && pwd)
@@ -35,9 +40,14 @@ QT_QPA_PLATFORM=offscreen "$build/bin/qb_e2e_bench_host" --cpu 2>/dev/null | gre
 
 echo "## VM"
 env_args=(--env LANGUAGE=en --env LC_ALL=C.UTF-8)
-[[ -n ${QB_BENCH_SECONDS:-} ]] && env_args+=(--env "QB_BENCH_SECONDS=$QB_BENCH_SECONDS")
-"$root/tests/vm/vm-run.sh" --name e2e.bench --log-dir "$out" --timeout 600 --qt \
+for setting in QB_BENCH_SECONDS QB_BENCH_SAMPLES QB_BENCH_TAPS; do
+    [[ -n ${!setting:-} ]] && env_args+=(--env "$setting=${!setting}")
+done
+x_files=()
+[[ -x /usr/bin/Xvfb ]] && x_files=(--file /usr/bin/Xvfb --file /usr/bin/xkbcomp --file /usr/share/X11/xkb)
+"$root/tests/vm/vm-run.sh" --name e2e.bench --log-dir "$out" --timeout 1800 --qt \
     --module hid-magicmouse --module uinput --module uhid --module evdev \
-    --file "$build/bin/qb_e2e_holder" --file "$build/share/quillbrook" \
-    --file /usr/bin/interception --file /usr/bin/uinput "${env_args[@]}" \
-    -- "$build/bin/qb_e2e_bench_vm" | grep -E '^(BENCH|benchmark|the program|SKIPPED)'
+    --file "$build/bin/qb_e2e_holder" --file "$build/bin/qb_e2e_bare_window" \
+    --file "$build/bin/quillbrook" --file "$build/share/quillbrook" \
+    --file /usr/bin/interception --file /usr/bin/uinput "${x_files[@]}" "${env_args[@]}" \
+    -- "$build/bin/qb_e2e_bench_vm" | grep -E '^(BENCH|benchmark|SKIPPED)'
