@@ -4,7 +4,8 @@
 // run). The program runs as a process of its own (qb_e2e_holder: the real Controller, bridge
 // and platform, the frontmost application and its own activation from the real platform,
 // its window hidden as a close with a tray hides it, a one-finger tap mapped to a left click).
-//   calibration:   a fixed CPU loop, and a uinput write read back in the same thread;
+//   calibration:   a fixed CPU loop, system calls, memory, a uinput write read back in the
+//                  same thread, a timerfd's lateness;
 //   pass-through:  four uhid Magic Mice, each with one consumer: read directly, grabbed by the
 //                  program (read from its clone), by interception-tools ("interception -g NODE
 //                  | uinput -d NODE", read from its uinput device) and by the smallest grabbing
@@ -38,6 +39,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -48,6 +50,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/timerfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -249,6 +252,20 @@ std::vector<std::string> waitReady(ChildProcess& child) {
     return words(*line);
 }
 
+// The holder's "window" and "ready" lines, split into words; throws when it made no clone.
+std::pair<std::vector<std::string>, std::vector<std::string>> waitProgram(ChildProcess& holder) {
+    const auto window = readLine(holder, "window ", kStartWait);
+    if (!window) {
+        throw std::runtime_error("the program did not start (" + holder.howItEnded() +
+                                 "): " + holder.output());
+    }
+    auto ready = waitReady(holder);
+    if (words(*window).size() < 4 || ready.size() < 2 || ready[1] == "-") {
+        throw std::runtime_error("the program made no clone: " + holder.output());
+    }
+    return {words(*window), ready};
+}
+
 double cpuSeconds(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
@@ -338,6 +355,14 @@ std::string findNode(const std::string& name, const std::string& except, Deadlin
         std::this_thread::sleep_for(milliseconds(20));
     }
     throw std::runtime_error("no event node for " + name);
+}
+
+// The program's own device, from its "window" line (made at the first action when not yet).
+std::string ownDeviceNode(const std::vector<std::string>& window) {
+    if (window.at(1) != "-") {
+        return window[1];
+    }
+    return findNode("Quillbrook virtual input", "", deadlineIn(kNodeWait));
 }
 
 // interception -g NODE | uinput -d NODE, as two children joined by a pipe.
@@ -495,7 +520,7 @@ private:
     xcb_connection_t* connection_ = nullptr;
 };
 
-// How long the boot takes for fixed work: a CPU loop, and a uinput write read back.
+// How long the boot (or the host, with --calibrate) takes for fixed work.
 void calibrate() {
     std::vector<double> loopMs;
     for (int run = 0; run < 5; ++run) {
@@ -513,36 +538,33 @@ void calibrate() {
             std::printf("\n");
         }
     }
+    // Register arithmetic only: it runs about as fast as on the host, even under TCG.
     figure("calibration_cpu_loop_10M_xorshift", percentile(loopMs, 50), "ms");
 
-    libevdev* device = libevdev_new();
-    libevdev_set_name(device, "qb bench calibration");
-    libevdev_enable_event_code(device, EV_KEY, BTN_LEFT, nullptr);
-    libevdev_enable_event_code(device, EV_REL, REL_X, nullptr);
-    libevdev_enable_event_code(device, EV_REL, REL_Y, nullptr);
-    libevdev_uinput* uinput = nullptr;
-    if (libevdev_uinput_create_from_device(device, LIBEVDEV_UINPUT_OPEN_MANAGED, &uinput) != 0) {
-        throw std::runtime_error("no uinput device for the calibration");
-    }
-    EvdevReader reader = monotonicReader(libevdev_uinput_get_devnode(uinput));
-    std::vector<double> stampMs;
-    std::vector<double> readMs;
-    for (int i = 0; i < 500; ++i) {
-        const auto sent = Clock::now();
-        libevdev_uinput_write_event(uinput, EV_REL, REL_X, 1);
-        libevdev_uinput_write_event(uinput, EV_SYN, SYN_REPORT, 0);
-        if (const auto event = awaitEvent(reader, EV_REL, REL_X, {}, deadlineIn(kEventWait))) {
-            stampMs.push_back(msSince(*event, sent));
-            readMs.push_back(
-                std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+    // What emulation makes slow: system calls, and memory through the software MMU.
+    std::vector<double> syscallUs;
+    for (int run = 0; run < 5; ++run) {
+        const double start = nowMs();
+        for (int i = 0; i < 100'000; ++i) {
+            (void)::syscall(SYS_getppid);
         }
-        drainReader(reader);
+        syscallUs.push_back((nowMs() - start) * 1e3 / 100'000);
     }
-    figure("calibration_uinput_write_to_stamp_p50", percentile(stampMs, 50), "ms");
-    figure("calibration_uinput_write_to_read_p50", percentile(readMs, 50), "ms");
-    figure("calibration_uinput_write_to_read_p99", percentile(readMs, 99), "ms");
-    libevdev_uinput_destroy(uinput);
-    libevdev_free(device);
+    figure("calibration_syscall_getppid", percentile(syscallUs, 50), "us");
+    std::vector<double> memoryMs;
+    std::vector<std::uint64_t> buffer(8 * 1024 * 1024); // 64 MiB
+    for (int run = 0; run < 5; ++run) {
+        std::uint64_t sum = 0;
+        const double start = nowMs();
+        for (std::size_t i = 0; i < buffer.size(); i += 8) { // one access per 64-byte line
+            sum += buffer[i]++;
+        }
+        memoryMs.push_back(nowMs() - start);
+        if (sum == 42) {
+            std::printf("\n");
+        }
+    }
+    figure("calibration_memory_64MiB_one_access_a_line", percentile(memoryMs, 50), "ms");
 
     // How late an absolute timerfd deadline 10 ms ahead ends, in this thread.
     const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
@@ -570,6 +592,37 @@ void calibrate() {
     ::close(timer);
     figure("calibration_timerfd_lateness_p50", percentile(lateMs, 50), "ms");
     figure("calibration_timerfd_lateness_p99", percentile(lateMs, 99), "ms");
+
+    libevdev* device = libevdev_new();
+    libevdev_set_name(device, "qb bench calibration");
+    libevdev_enable_event_code(device, EV_KEY, BTN_LEFT, nullptr);
+    libevdev_enable_event_code(device, EV_REL, REL_X, nullptr);
+    libevdev_enable_event_code(device, EV_REL, REL_Y, nullptr);
+    libevdev_uinput* uinput = nullptr;
+    if (libevdev_uinput_create_from_device(device, LIBEVDEV_UINPUT_OPEN_MANAGED, &uinput) != 0) {
+        std::printf("calibration: no uinput device here, no uinput figures\n");
+        libevdev_free(device);
+        return;
+    }
+    EvdevReader reader = monotonicReader(libevdev_uinput_get_devnode(uinput));
+    std::vector<double> stampMs;
+    std::vector<double> readMs;
+    for (int i = 0; i < 500; ++i) {
+        const auto sent = Clock::now();
+        libevdev_uinput_write_event(uinput, EV_REL, REL_X, 1);
+        libevdev_uinput_write_event(uinput, EV_SYN, SYN_REPORT, 0);
+        if (const auto event = awaitEvent(reader, EV_REL, REL_X, {}, deadlineIn(kEventWait))) {
+            stampMs.push_back(msSince(*event, sent));
+            readMs.push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+        }
+        drainReader(reader);
+    }
+    figure("calibration_uinput_write_to_stamp_p50", percentile(stampMs, 50), "ms");
+    figure("calibration_uinput_write_to_read_p50", percentile(readMs, 50), "ms");
+    figure("calibration_uinput_write_to_read_p99", percentile(readMs, 99), "ms");
+    libevdev_uinput_destroy(uinput);
+    libevdev_free(device);
 }
 
 struct Path {
@@ -636,15 +689,10 @@ int benchmark(const char* self) {
     }
     ChildProcess holder({QB_E2E_HOLDER, "--real-frontmost", "--tap-left", "--hide"}, holderEnv,
                         ChildProcess::Stderr::apart);
-    const auto ready = waitReady(holder);
-    if (ready.size() < 6 || ready[1] == "-") {
-        throw std::runtime_error("the program made no clone: " + holder.output());
-    }
-    const std::string ownNode =
-        ready[2] != "-" ? ready[2]
-                        : findNode("Quillbrook virtual input", "", deadlineIn(kNodeWait));
-    const std::string windowWidth = ready[3];
-    const std::string windowHeight = ready[4];
+    const auto [programWindow, ready] = waitProgram(holder);
+    const std::string ownNode = ownDeviceNode(programWindow);
+    const std::string windowWidth = programWindow.at(2);
+    const std::string windowHeight = programWindow.at(3);
 
     const auto directMouse = MagicMouse::create(Model::MagicMouse2Bluetooth, "qb bench direct");
     const auto toolsMouse = MagicMouse::create(Model::MagicMouse2Bluetooth, "qb bench tools");
@@ -790,11 +838,8 @@ int benchmark(const char* self) {
         }
         ChildProcess alone({QB_E2E_HOLDER, "--real-frontmost", "--tap-left", "--hide"}, {},
                            ChildProcess::Stderr::apart);
-        const auto aloneReady = waitReady(alone);
-        EvdevReader own =
-            monotonicReader(aloneReady.at(2) != "-"
-                                ? aloneReady[2]
-                                : findNode("Quillbrook virtual input", "", deadlineIn(kNodeWait)));
+        const auto aloneWindow = waitProgram(alone).first;
+        EvdevReader own = monotonicReader(ownDeviceNode(aloneWindow));
         std::vector<double> ms;
         for (int i = 0; i < std::max(1, taps / 4); ++i) {
             if (const auto sample = tapSample(*programMouse, own)) {
@@ -830,7 +875,7 @@ int benchmark(const char* self) {
         (void)waitReady(bareLoaded);
         const double bareLoadedMiB = settledResidentMiB(bareLoaded);
         ChildProcess shown({QB_E2E_HOLDER, "--tap-left"}, {}, ChildProcess::Stderr::apart);
-        (void)waitReady(shown);
+        (void)waitProgram(shown);
         const double holderMiB = settledResidentMiB(shown);
         figure("resident_memory_quillbrook_window_open", programMiB, "MiB");
         figure("resident_memory_holder_window_open_gestures_on", holderMiB, "MiB");
@@ -856,6 +901,10 @@ int main(int argc, char** argv) {
     }
     if (argc == 4 && std::strcmp(argv[1], "--tap-floor") == 0) {
         return qb::e2e::tapFloor(argv[2], argv[3]);
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--calibrate") == 0) {
+        qb::e2e::calibrate(); // the same lines on the host, to set the VM's beside
+        return 0;
     }
     if (!qb::vmtest::insideVm()) {
         std::printf("SKIPPED: the benchmark runs inside the test VM (tests/e2e/run-bench.sh)\n");

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program as a process of its own, for what only a separate process can show: it launches
 // as the normal run mode does (window, tray, connection), switches the gestures on (so it grabs
-// the mouse), prints "ready <clone node> <own device node> <window width> <window height>
-// <active 0|1>" and runs until it is killed. For the kill -9 test and for the benchmark.
+// the mouse), prints "window <own device node> <window width> <window height>", then
+// "ready <clone node>", and runs until it is killed. For the kill -9 test, the open-nodes and
+// reconnection tests and the benchmark.
 // "failed <status>" when the switch did not stay on. Options:
 //   --real-frontmost the frontmost application from the real platform (the display server where
 //                   there is one) instead of the fixed stand-in; the program itself stays
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QTimer>
 #include <QWidget>
 
 #include "actions.h"
@@ -57,14 +57,10 @@ int main(int argc, char** argv) {
     if (has("--hide")) {
         window->hide();
     }
-    // The activation a show or hide causes arrives through the event loop: answer after it.
-    QTimer::singleShot(200, &application, [&] {
-        const char* clone = program.platform().real().cloneNode();
-        const char* own = program.platform().real().outputNode();
-        std::printf("ready %s %s %d %d %d\n", clone != nullptr ? clone : "-",
-                    own != nullptr ? own : "-", size.width(), size.height(),
-                    program.platform().applicationActive() ? 1 : 0);
-        std::fflush(stdout);
-    });
+    const char* own = program.platform().real().outputNode();
+    std::printf("window %s %d %d\n", own != nullptr ? own : "-", size.width(), size.height());
+    const char* clone = program.platform().real().cloneNode();
+    std::printf("ready %s\n", clone != nullptr ? clone : "-");
+    std::fflush(stdout);
     return QApplication::exec();
 }

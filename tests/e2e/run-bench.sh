@@ -4,7 +4,8 @@
 # 1. On the host, under callgrind: instructions per four-finger frame (with the event loop's
 #    floors) and per grabbed packet, and of the idle refresh; then natively, the process's CPU
 #    idle and under a 125 Hz frame stream, each beside its floor (4 x QB_BENCH_SECONDS), and
-#    how late the tap delay ends, timerfd against Qt's timer (about 35 s).
+#    how late the tap delay ends, timerfd against Qt's timer (about 35 s), and the VM's
+#    calibration lines on the host.
 # 2. In the test VM (one virtual CPU, TCG; about 10 minutes): a calibration of the boot, the
 #    pass-through of four mice in turn (read directly, through the program's clone, through
 #    interception-tools, through the smallest forwarder), tap-to-action with the frontmost
@@ -37,6 +38,8 @@ for f in "$out"/callgrind.out.*; do
 done
 QT_QPA_PLATFORM=offscreen "$build/bin/qb_e2e_bench_host" --timers 2>/dev/null | grep '^BENCH'
 QT_QPA_PLATFORM=offscreen "$build/bin/qb_e2e_bench_host" --cpu 2>/dev/null | grep '^BENCH'
+# The VM's calibration lines, on the host, to set beside the boot's.
+"$build/bin/qb_e2e_bench_vm" --calibrate | sed -n 's/^BENCH /BENCH host_/p'
 
 echo "## VM"
 env_args=(--env LANGUAGE=en --env LC_ALL=C.UTF-8)
