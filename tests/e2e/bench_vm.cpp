@@ -2,10 +2,13 @@
 // Figures of the whole program on the real kernel, printed as "BENCH <name> <value> <unit>"
 // lines (figures, never pass/fail: it runs under an emulated CPU, so compare only within one
 // run). The program runs as a process of its own (qb_e2e_holder: the real Controller, bridge
-// and platform, the frontmost application and its own activation from the real platform,
-// its window hidden as a close with a tray hides it, a one-finger tap mapped to a left click).
-//   calibration:   a fixed CPU loop, system calls, memory, a uinput write read back in the
-//                  same thread, a timerfd's lateness;
+// and platform; the frontmost application from the real platform, asking an Xvfb the
+// benchmark starts when the VM has one and plays the window manager for; the program itself
+// not active; its window hidden as a close with a tray hides it; a one-finger tap mapped to a
+// left click).
+//   calibration:   a fixed CPU loop, system calls, memory, a timerfd's lateness, a uinput write
+//                  read back in the same thread, the X11 frontmost question (--calibrate: the
+//                  same lines anywhere, for the host's);
 //   pass-through:  four uhid Magic Mice, each with one consumer: read directly, grabbed by the
 //                  program (read from its clone), by interception-tools ("interception -g NODE
 //                  | uinput -d NODE", read from its uinput device) and by the smallest grabbing
@@ -15,12 +18,13 @@
 //   tap to action: from the lift's uhid write to the program's left button on its own device,
 //                  minus the 80 ms delay; beside it the floor (this binary's --tap-floor: reads
 //                  the mouse, arms an absolute timerfd 80 ms after the lift, writes the click
-//                  to uinput), taps interleaved;
+//                  to uinput), taps interleaved; then the program once more without a display;
 //   CPU:           the program's /proc/<pid>/stat over a quiet window (beside a process with a
 //                  bare 5 Hz Qt timer) and over a 125 Hz two-finger touch stream (beside the
 //                  tap floor reading the same stream from another mouse);
 //   memory:        resident memory of the program's executable with its window open, of the
-//                  holder, and of a bare Qt window of the same size with 8 combo boxes.
+//                  holder, and of a bare Qt window of the same size with 8 combo boxes, alone
+//                  and with every library the program has mapped loaded.
 // QB_BENCH_SECONDS sets the two CPU windows (30 s each), QB_BENCH_SAMPLES the pass-through
 // rounds (2,000), QB_BENCH_TAPS the program's taps (2,000; the floor gets one in four).
 #include <algorithm>
