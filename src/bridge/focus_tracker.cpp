@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "focus_tracker.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -39,17 +40,31 @@ QDBusMessage kwinScripting(const QString& method, const QVariantList& arguments)
     return call;
 }
 
-// A pid as a script engine may send it: an int32 from KWin and GJS, but a number is a number.
-std::optional<std::int32_t> pidArgument(const QDBusMessage& message) {
-    if (message.arguments().size() != 1) {
+struct FocusReport {
+    std::int32_t pid = 0;
+    std::string desktopId;
+};
+
+// A report as a script engine may send it: the pid an int32 from KWin and GJS, but a number is
+// a number; the application id, where the reporter sends one, a string.
+std::optional<FocusReport> reportArguments(const QDBusMessage& message) {
+    const QVariantList arguments = message.arguments();
+    if (arguments.isEmpty() || arguments.size() > 2) {
         return std::nullopt;
     }
     bool ok = false;
-    const qlonglong pid = message.arguments().first().toLongLong(&ok);
+    const qlonglong pid = arguments.first().toLongLong(&ok);
     if (!ok || pid < 0 || pid > std::numeric_limits<std::int32_t>::max()) {
         return std::nullopt;
     }
-    return static_cast<std::int32_t>(pid);
+    FocusReport report{static_cast<std::int32_t>(pid), {}};
+    if (arguments.size() == 2) {
+        if (arguments.at(1).metaType() != QMetaType::fromType<QString>()) {
+            return std::nullopt;
+        }
+        report.desktopId = reportedDesktopId(arguments.at(1).toString().toStdString());
+    }
+    return report;
 }
 
 // Receives the compositor's focus reports. Only the compositor's own connection may report:
@@ -105,12 +120,15 @@ public:
         return bus_.registerService(QLatin1String(focusService));
     }
 
-    [[nodiscard]] std::int32_t pid() const { return pid_; }
+    [[nodiscard]] const FocusReport& report() const { return report_; }
 
     QString introspect(const QString&) const override {
-        return QStringLiteral("<interface name=\"%1\"><method name=\"WindowActivated\">"
-                              "<arg name=\"pid\" type=\"i\" direction=\"in\"/></method>"
-                              "</interface>")
+        return QStringLiteral(
+                   "<interface name=\"%1\"><method name=\"WindowActivated\">"
+                   "<!-- Also taken with the pid alone, from reporters of earlier packages. -->"
+                   "<arg name=\"pid\" type=\"i\" direction=\"in\"/>"
+                   "<arg name=\"appId\" type=\"s\" direction=\"in\"/></method>"
+                   "</interface>")
             .arg(QLatin1String(focusInterface));
     }
 
@@ -120,21 +138,21 @@ public:
             message.member() != QStringLiteral("WindowActivated")) {
             return false;
         }
-        const std::optional<std::int32_t> pid = pidArgument(message);
-        if (!pid) {
-            connection.send(message.createErrorReply(QDBusError::InvalidArgs,
-                                                     QStringLiteral("WindowActivated(i pid)")));
+        std::optional<FocusReport> report = reportArguments(message);
+        if (!report) {
+            connection.send(message.createErrorReply(
+                QDBusError::InvalidArgs, QStringLiteral("WindowActivated(i pid, s appId)")));
             return true;
         }
         if (!ownerKnown_) {
             // The first report can come before the answer of who the compositor is.
-            pending_ = Report{message.service(), *pid};
+            pending_ = Pending{message.service(), std::move(*report)};
         } else if (message.service() != owner_ || owner_.isEmpty()) {
             connection.send(message.createErrorReply(
                 QDBusError::AccessDenied, QStringLiteral("only the compositor reports focus")));
             return true;
-        } else if (pid_ != *pid) {
-            pid_ = *pid;
+        } else if (report_.pid != report->pid || report_.desktopId != report->desktopId) {
+            report_ = std::move(*report);
             reportFocusChange();
         }
         if (message.isReplyRequired()) {
@@ -155,9 +173,9 @@ public:
     }
 
 private:
-    struct Report {
+    struct Pending {
         QString sender;
-        std::int32_t pid = 0;
+        FocusReport report;
     };
 
     [[nodiscard]] QString compositorService() const {
@@ -168,9 +186,9 @@ private:
         ownerKnown_ = true;
         owner_ = owner;
         // What a compositor that went away reported no longer holds.
-        pid_ = 0;
+        report_ = {};
         if (pending_ && !owner_.isEmpty() && pending_->sender == owner_) {
-            pid_ = pending_->pid;
+            report_ = pending_->report;
         }
         pending_.reset();
         reportFocusChange();
@@ -226,8 +244,8 @@ private:
     QDBusServiceWatcher ownerWatch_;
     bool ownerKnown_ = false;
     QString owner_;
-    std::optional<Report> pending_;
-    std::int32_t pid_ = 0;
+    std::optional<Pending> pending_;
+    FocusReport report_;
     bool scriptLoaded_ = false;
 };
 
@@ -297,9 +315,31 @@ void QBStopFocusTracking() {
 std::optional<std::int32_t> QBFrontmostPID() {
     if (detail::waylandSession()) {
         // XWayland knows only its own clients, so only the compositor can say.
-        return receiver ? receiver->pid() : 0;
+        return receiver ? receiver->report().pid : 0;
     }
     return x11FrontmostPID();
+}
+
+std::string QBFrontmostDesktopId() {
+    return detail::waylandSession() && receiver ? receiver->report().desktopId : std::string();
+}
+
+std::string reportedDesktopId(std::string_view appId) {
+    constexpr std::size_t longest = 255;
+    const auto allowed = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '.' || c == '_' || c == '-';
+    };
+    if (appId.empty() || appId.size() > longest || appId.front() == '.' ||
+        !std::all_of(appId.begin(), appId.end(), allowed)) {
+        return {};
+    }
+    constexpr std::string_view suffix = ".desktop";
+    std::string id(appId);
+    if (!id.ends_with(suffix)) {
+        id += suffix;
+    }
+    return id;
 }
 
 } // namespace qb

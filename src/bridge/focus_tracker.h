@@ -9,11 +9,15 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace qb {
 
 // The DBus object that receives focus reports: the KWin script and the GNOME Shell extension
-// call WindowActivated(i pid) on it, 0 when no window is active.
+// call WindowActivated(i pid, s appId) on it, pid 0 when no window is active, appId the id the
+// compositor knows the window's application by ("" when it knows none). The older form
+// WindowActivated(i pid), of a reporter from an earlier package still loaded, is taken too.
 inline constexpr const char* focusService = "io.github.quillbrook.Focus";
 inline constexpr const char* focusPath = "/io/github/quillbrook/Focus";
 inline constexpr const char* focusInterface = "io.github.quillbrook.Focus";
@@ -33,5 +37,15 @@ void QBStopFocusTracking();
 // window without a pid, a compositor that reports nothing): a present value, so that gestures
 // still run there; focus changes then void nothing.
 std::optional<std::int32_t> QBFrontmostPID();
+
+// The desktop file id the compositor reported with that pid (Wayland under Plasma or GNOME),
+// as reportedDesktopId took it; empty when it reported none or none that passed.
+std::string QBFrontmostDesktopId();
+
+// The desktop file id an application id from a focus report stands for: the id with ".desktop"
+// appended when it lacks it. Empty when the report's id can be no desktop file id: empty,
+// longer than 255 bytes, a leading '.', or a character other than A-Z, a-z, 0-9, '.', '_', '-'
+// (GNOME's "window:N" for windows of no installed application among them).
+std::string reportedDesktopId(std::string_view appId);
 
 } // namespace qb

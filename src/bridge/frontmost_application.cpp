@@ -128,14 +128,29 @@ std::vector<ApplicationIdentity> QBRunningApplications() {
 
 std::optional<ApplicationIdentity> QBFrontmostApplication() {
     if (detail::waylandSession()) {
-        // The compositor reports the focused window's pid only (KWin's script, GNOME Shell's
-        // extension): the application is known by its executable, which also names its
-        // desktop entry where the two agree (firefox-esr, org.gnome.Nautilus aside).
+        // The compositor reports the focused window's pid and the desktop id it knows the
+        // window's application by (KWin's script, GNOME Shell's extension). That id names the
+        // application where an installed entry has it: an executable often differs from its
+        // entry (gnome-terminal-server, a flatpak's bwrap). Else the executable names it, and
+        // its desktop entry where the two agree; so too for a reporter that sends the pid only.
         const std::optional<std::int32_t> pid = QBFrontmostPID();
         if (!pid || *pid <= 0) {
             return std::nullopt;
         }
         const std::string executable = executableName(*pid);
+        const std::string desktopId = QBFrontmostDesktopId();
+        if (!desktopId.empty()) {
+            for (const DesktopEntry& entry : installedDesktopEntries()) {
+                if (entry.id == desktopId) {
+                    ApplicationIdentity identity;
+                    identity.pid = pid;
+                    identity.desktopId = entry.id;
+                    identity.executable = executable;
+                    identity.name = entry.name;
+                    return identity;
+                }
+            }
+        }
         return identityForWindow(pid, executable, std::string());
     }
     detail::X11Session* x11 = detail::x11Session();

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Which application is in front, and word when that changes. On X11 the window manager's
 // _NET_ACTIVE_WINDOW names the window; its _NET_WM_PID gives the process, /proc the
-// executable, and its WM_CLASS the desktop entry. A Wayland route reports the same
-// ApplicationIdentity: the focused window's pid and its app id as desktop id.
+// executable, and its WM_CLASS the desktop entry. On Wayland the compositor reports the
+// focused window's pid and its application's desktop id (focus_tracker.h), which give the same
+// ApplicationIdentity.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +17,9 @@
 
 namespace qb {
 
-// The application of the active X11 window; nothing without X11, on Wayland or when no
-// window is active.
+// The application of the active window: on X11 by the window's WM_CLASS; on Wayland under
+// Plasma or GNOME by the desktop id the compositor reported where an installed entry has it,
+// else by the executable. Nothing when no window is active or nothing reports it.
 std::optional<ApplicationIdentity> QBFrontmostApplication();
 
 // The applications of the windows the window manager lists (_NET_CLIENT_LIST), in its order;
