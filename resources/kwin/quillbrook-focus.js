@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Loaded into KWin by Quillbrook: reports the process id of each window that becomes active
-// (0 when none is), so that a gesture meant for one application never lands in another.
+// (0 when none is) and the desktop file name KWin knows its application by ("" when it knows
+// none), so that a gesture meant for one application never lands in another.
 // Plasma 6 names windows "windows", Plasma 5.27 "clients".
 const reportTo = {
     service: "io.github.quillbrook.Focus",
@@ -10,7 +11,8 @@ const reportTo = {
 
 function report(window) {
     const pid = window && window.pid > 0 ? window.pid : 0;
-    callDBus(reportTo.service, reportTo.path, reportTo.iface, "WindowActivated", pid);
+    const appId = window && typeof window.desktopFileName === "string" ? window.desktopFileName : "";
+    callDBus(reportTo.service, reportTo.path, reportTo.iface, "WindowActivated", pid, appId);
 }
 
 if (workspace.windowActivated !== undefined) {
