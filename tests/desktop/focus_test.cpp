@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The frontmost application as the real compositors report it: the program's KWin script in
 // kwin_wayland, its Shell extension in GNOME Shell, each headless on a private bus, with real
-// Wayland clients (weston-terminal) taking the focus. On Plasma also the keyboard layout KWin
-// applies. Usage: desktop_focus_test kwin|gnome [gtest options]
+// Wayland clients (weston-terminal, a Qt window with an app id of an installed desktop entry)
+// taking the focus. On Plasma also the keyboard layout KWin applies.
+// Usage: desktop_focus_test kwin|gnome [gtest options]
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 
 #include <linux/input-event-codes.h>
@@ -20,6 +22,10 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRasterWindow>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +57,27 @@ template <typename Done> bool waitFor(Done done, std::chrono::milliseconds base 
 }
 
 QString shellLog();
+
+// The application id of the probe window and the desktop entry installed for it, whose name
+// the probe's executable (this test) does not share.
+constexpr const char* probeAppId = "io.github.quillbrook.FocusProbe";
+constexpr const char* probeDesktopId = "io.github.quillbrook.FocusProbe.desktop";
+constexpr const char* probeName = "Focus Probe";
+
+// Before the shell starts: GNOME Shell's window tracker knows the applications installed then.
+void installProbeEntry() {
+    const QString directory = session->directory() + "/data/applications";
+    QDir().mkpath(directory);
+    QFile entry(directory + "/" + QLatin1String(probeDesktopId));
+    if (!entry.open(QIODevice::WriteOnly)) {
+        throw std::runtime_error("cannot write the probe's desktop entry");
+    }
+    // GLib takes an entry only when its Exec names a program that exists.
+    entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\n"
+                               "Exec=\"%2\" wayland-window\n")
+                    .arg(QLatin1String(probeName), QCoreApplication::applicationFilePath())
+                    .toUtf8());
+}
 
 std::int32_t frontmost() {
     return qb::QBFrontmostPID().value_or(-1);
@@ -127,6 +154,21 @@ std::uint32_t activeX11WindowPid() {
     }
     xcb_disconnect(connection);
     return pid;
+}
+
+// The Wayland window mode: a Qt window whose app id is the probe's, until killed.
+int showWaylandWindow(int argc, char** argv) {
+    QGuiApplication::setDesktopFileName(QLatin1String(probeAppId));
+    QGuiApplication application(argc, argv);
+    class Window final : public QRasterWindow {
+    protected:
+        void paintEvent(QPaintEvent* event) override {
+            QPainter(this).fillRect(event->rect(), Qt::white);
+        }
+    } window;
+    window.resize(200, 150);
+    window.show();
+    return QGuiApplication::exec();
 }
 
 // The window mode: one mapped top-level window with this process's pid, until killed.
@@ -210,6 +252,102 @@ TEST(Focus, TheFocusedWindowsPid) {
     qb::QBWatchFocusReports({});
 }
 
+TEST(Focus, TheApplicationByItsDesktopId) {
+    qb::QBStartFocusTracking();
+    ASSERT_TRUE(waitFor([] { return session->nameOwned(QLatin1String(qb::focusService)); }));
+    QProcessEnvironment wayland;
+    wayland.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    auto& probe =
+        session->start(QStringLiteral("the probe window"), QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("wayland-window")}, wayland);
+    const auto probePid = static_cast<std::int32_t>(probe.pid());
+    EXPECT_TRUE(waitFor([&] {
+        return frontmost() == probePid && qb::QBFrontmostDesktopId() == probeDesktopId;
+    })) << "frontmost "
+        << frontmost() << " \"" << qb::QBFrontmostDesktopId() << "\", probe " << probePid << "\n"
+        << probe.describe().toStdString() << shellLog().toStdString();
+    const auto identity = qb::QBFrontmostApplication();
+    ASSERT_TRUE(identity.has_value());
+    EXPECT_EQ(identity->pid, std::optional<std::int32_t>(probePid));
+    EXPECT_EQ(identity->desktopId, probeDesktopId);
+    EXPECT_EQ(identity->name, probeName);
+    // Named by the entry, not by the executable, which could never have matched it.
+    EXPECT_EQ(identity->executable, qb::executableName(static_cast<std::int32_t>(getpid())));
+    EXPECT_NE(identity->executable + ".desktop", probeDesktopId);
+    EXPECT_EQ(identity->bindingKey(), probeDesktopId);
+    probe.stop();
+    EXPECT_TRUE(waitFor([&] { return frontmost() == 0 && qb::QBFrontmostDesktopId().empty(); }))
+        << "frontmost " << frontmost() << " \"" << qb::QBFrontmostDesktopId() << "\"";
+}
+
+// Runs a script in KWin, so that its calls come from the compositor's own connection.
+bool runKWinScript(const QString& name, const QString& source) {
+    const QString path = session->directory() + "/" + name + ".js";
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(source.toUtf8()) < 0) {
+        return false;
+    }
+    file.close();
+    const auto scripting = [](const QString& method, const QVariantList& arguments) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
+            QStringLiteral("org.kde.kwin.Scripting"), method);
+        call.setArguments(arguments);
+        // Asynchronous: KWin's calls to the receiver, on this very thread, need the loop.
+        const QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(call, 5000);
+        return waitFor([&] { return pending.isFinished(); }) && !pending.isError();
+    };
+    return scripting(QStringLiteral("loadScript"), {path, name}) &&
+           scripting(QStringLiteral("start"), {});
+}
+
+TEST(Focus, ReportsWithoutADesktopId) {
+    if (shell != Shell::kwin) {
+        GTEST_SKIP() << "a script of the test's own runs in KWin only";
+    }
+    qb::QBStartFocusTracking();
+    ASSERT_TRUE(waitFor([] { return session->nameOwned(QLatin1String(qb::focusService)); }));
+    QProcessEnvironment wayland;
+    wayland.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    auto& probe =
+        session->start(QStringLiteral("the probe window"), QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("wayland-window")}, wayland);
+    const auto probePid = static_cast<std::int32_t>(probe.pid());
+    ASSERT_TRUE(waitFor([&] {
+        return frontmost() == probePid && qb::QBFrontmostDesktopId() == probeDesktopId;
+    })) << "frontmost "
+        << frontmost() << " \"" << qb::QBFrontmostDesktopId() << "\"";
+    const QString call = QStringLiteral("callDBus('%1', '%2', '%3', 'WindowActivated', %4);\n")
+                             .arg(QLatin1String(qb::focusService), QLatin1String(qb::focusPath),
+                                  QLatin1String(qb::focusInterface));
+    const std::string executable = qb::executableName(probePid);
+    // An id that can name no desktop file counts as none: the executable names the application.
+    ASSERT_TRUE(runKWinScript(
+        QStringLiteral("qb-test-bad-id"),
+        call.arg(QStringLiteral("%1, 'applications/%2'").arg(probePid).arg(probeAppId))));
+    EXPECT_TRUE(waitFor([&] { return qb::QBFrontmostDesktopId().empty(); }))
+        << '"' << qb::QBFrontmostDesktopId() << '"';
+    std::optional<qb::ApplicationIdentity> identity = qb::QBFrontmostApplication();
+    ASSERT_TRUE(identity.has_value());
+    EXPECT_EQ(identity->desktopId, "");
+    EXPECT_EQ(identity->bindingKey(), executable);
+    // Back to the probe's id, then the pid alone, as the script of an earlier package reports.
+    ASSERT_TRUE(runKWinScript(QStringLiteral("qb-test-good-id"),
+                              call.arg(QStringLiteral("%1, '%2'").arg(probePid).arg(probeAppId))));
+    EXPECT_TRUE(waitFor([&] { return qb::QBFrontmostDesktopId() == probeDesktopId; }));
+    ASSERT_TRUE(
+        runKWinScript(QStringLiteral("qb-test-pid-alone"), call.arg(QString::number(probePid))));
+    EXPECT_TRUE(waitFor([&] { return qb::QBFrontmostDesktopId().empty(); }))
+        << '"' << qb::QBFrontmostDesktopId() << '"';
+    EXPECT_EQ(frontmost(), probePid);
+    identity = qb::QBFrontmostApplication();
+    ASSERT_TRUE(identity.has_value());
+    EXPECT_EQ(identity->pid, std::optional<std::int32_t>(probePid));
+    EXPECT_EQ(identity->bindingKey(), executable);
+    probe.stop();
+    EXPECT_TRUE(waitFor([&] { return frontmost() == 0; })) << "frontmost " << frontmost();
+}
+
 TEST(Focus, OnlyTheCompositorIsBelieved) {
     qb::QBStartFocusTracking();
     ASSERT_TRUE(waitFor([] { return session->nameOwned(QLatin1String(qb::focusService)); }));
@@ -282,6 +420,9 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == "x11-window") {
         return showX11Window();
     }
+    if (argc > 1 && std::string_view(argv[1]) == "wayland-window") {
+        return showWaylandWindow(argc, argv);
+    }
     ::testing::InitGoogleTest(&argc, argv);
     const QByteArray name = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     if (name == "gnome") {
@@ -297,6 +438,7 @@ int main(int argc, char** argv) {
     }
     try {
         session = std::make_unique<ShellSession>(shell);
+        installProbeEntry();
         if (shell == Shell::kwin) {
             QFile kxkbrc(session->directory() + "/config/kxkbrc");
             kxkbrc.open(QIODevice::WriteOnly);
@@ -307,6 +449,8 @@ int main(int argc, char** argv) {
         session->startShell();
         session->exportToThisProcess();
         qputenv("XDG_CONFIG_HOME", (session->directory() + "/config").toUtf8());
+        // The installed entries this program reads are the session's, the probe's among them.
+        qputenv("XDG_DATA_HOME", (session->directory() + "/data").toUtf8());
         if (shell == Shell::gnome) {
             qb::test::enableShellExtension(QString::fromLatin1(qb::test::legacyFocusExtension));
             qb::test::leaveOverview();
