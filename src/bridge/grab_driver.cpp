@@ -2,6 +2,7 @@
 #include "grab_driver.h"
 
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <utility>
 
@@ -17,6 +18,15 @@ Micros nowMicros(clockid_t clock) {
     timespec now{};
     clock_gettime(clock, &now);
     return static_cast<Micros>(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
+}
+
+// The main thread's wake-up signal may interrupt an ioctl that waits for the node's lock.
+int grabRetrying(libevdev* dev, libevdev_grab_mode mode) {
+    int rc = 0;
+    do {
+        rc = libevdev_grab(dev, mode);
+    } while (rc == -EINTR);
+    return rc;
 }
 
 } // namespace
@@ -55,7 +65,11 @@ bool GrabDriver::buttonsHeld() const {
 // The kernel's state, ahead of what the reader has read so far.
 bool GrabDriver::kernelButtonsHeld() const {
     std::array<unsigned long, (KEY_MAX + 1) / (sizeof(unsigned long) * CHAR_BIT) + 1> keys{};
-    if (ioctl(fd_, EVIOCGKEY(sizeof keys), keys.data()) < 0) {
+    int rc = 0;
+    do {
+        rc = ioctl(fd_, EVIOCGKEY(sizeof keys), keys.data());
+    } while (rc < 0 && errno == EINTR);
+    if (rc < 0) {
         return false;
     }
     constexpr unsigned bits = sizeof(unsigned long) * CHAR_BIT;
@@ -91,7 +105,7 @@ void GrabDriver::tell(GrabMachine::Event event) {
             input.buttonsHeld = kernelButtonsHeld();
             break;
         case GrabMachine::Action::grab: {
-            const int rc = libevdev_grab(dev_, LIBEVDEV_GRAB);
+            const int rc = grabRetrying(dev_, LIBEVDEV_GRAB);
             input =
                 inputFor(rc < 0 ? GrabMachine::Event::grabRefused : GrabMachine::Event::grabTaken);
             input.at = nowMicros(clock_);
@@ -99,7 +113,7 @@ void GrabDriver::tell(GrabMachine::Event event) {
         }
         case GrabMachine::Action::ungrab: {
             const Micros at = nowMicros(clock_);
-            libevdev_grab(dev_, LIBEVDEV_UNGRAB);
+            grabRetrying(dev_, LIBEVDEV_UNGRAB);
             input = inputFor(GrabMachine::Event::released);
             input.at = at;
             break;
@@ -125,7 +139,7 @@ void GrabDriver::report(GrabMachine::Report result) {
 
 void GrabDriver::finish(bool vanished, const MainThreadPost& post) {
     if (machine_.holdsGrab() && !vanished) {
-        libevdev_grab(dev_, LIBEVDEV_UNGRAB);
+        grabRetrying(dev_, LIBEVDEV_UNGRAB);
     }
     bool wasEnabled = false;
     {

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <ctime>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -12,8 +14,7 @@
 #include <fcntl.h>
 #include <libevdev/libevdev.h>
 #include <linux/input.h>
-#include <poll.h>
-#include <sys/eventfd.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "contact_assembly.h"
@@ -45,6 +46,42 @@ ContactAxes axesOf(const libevdev* dev) {
     return axes;
 }
 
+// The reader waits for the mouse in a blocking read, the cheapest wait there is: a wake-up
+// from the mouse returns its packet at once, with no poll before it. The main thread wakes
+// the reader with this signal, sent to that thread alone; its handler makes the reader's node
+// non-blocking, so the read it interrupts (restarted by SA_RESTART), or the one it is about
+// to make, returns EAGAIN at once. The reader then makes the node blocking again before it
+// takes the main thread's wishes: a wake-up at any point of that round ends the next read.
+// SIGURG is ignored by default, and a pending one is never queued twice.
+constexpr int wakeSignal = SIGURG;
+
+// The node of the reader running on this thread; -1 on every other thread.
+thread_local int wakeableFd = -1;
+
+extern "C" void onWakeSignal(int /*signal*/) {
+    const int saved = errno;
+    if (wakeableFd >= 0) {
+        ::fcntl(wakeableFd, F_SETFL, O_NONBLOCK);
+    }
+    errno = saved;
+}
+
+void installWakeHandler() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction action {};
+        action.sa_handler = onWakeSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(wakeSignal, &action, nullptr);
+    });
+}
+
+// The node's only status flag is O_NONBLOCK (it was opened with nothing else).
+void setBlocking(int fd, bool blocking) {
+    ::fcntl(fd, F_SETFL, blocking ? 0 : O_NONBLOCK);
+}
+
 // libevdev's copy of the slots: read from the kernel at open and by a resync.
 void seedFrom(const libevdev* dev, ContactAssembler& contacts) {
     std::vector<SlotValues> values(static_cast<std::size_t>(contacts.slotCount()));
@@ -62,18 +99,23 @@ void seedFrom(const libevdev* dev, ContactAssembler& contacts) {
 // say where each packet goes, and this class does what they answer.
 class ReaderLoop {
 public:
-    ReaderLoop(libevdev* dev, int fd, int wakeFd, std::uint64_t devnum, QBClient client,
+    ReaderLoop(libevdev* dev, int fd, std::uint64_t devnum, QBClient client,
                std::shared_ptr<GrabChannel> channel, clockid_t clock, MainThreadPost post,
                MainThreadQueue* frames)
-        : dev_(dev), fd_(fd), wakeFd_(wakeFd), devnum_(devnum), client_(client), channel_(channel),
+        : dev_(dev), fd_(fd), devnum_(devnum), client_(client), channel_(channel),
           post_(std::move(post)), frames_(frames), contacts_(axesOf(dev)),
           grab_(dev, fd, clock, std::move(channel)) {
         seedFrom(dev_, contacts_);
     }
 
     void run() {
+        wakeableFd = fd_;
+        sigset_t wake;
+        sigemptyset(&wake);
+        sigaddset(&wake, wakeSignal);
+        pthread_sigmask(SIG_UNBLOCK, &wake, nullptr);
         if (!grab_.takeWishes()) {
-            finish(false);
+            end(false);
             return;
         }
         // A finger already on the surface at open: libevdev read the slots, say so at once.
@@ -81,54 +123,47 @@ public:
         if (contacts_.frameIfTouching(frame)) {
             deliver(frame, std::nullopt);
         }
+        // The node is still non-blocking from its open: the first read that finds nothing
+        // makes it blocking and takes the wishes once more.
         for (;;) {
-            std::array<pollfd, 2> fds{{{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}}};
-            if (::poll(fds.data(), fds.size(), -1) < 0) {
-                if (errno == EINTR) {
-                    continue;
+            const ssize_t bytes = ::read(fd_, batch_.data(), sizeof batch_);
+            if (bytes < 0) {
+                if (errno != EAGAIN && errno != EINTR) {
+                    end(true);
+                    return;
                 }
-                finish(true);
+                // Woken by the main thread (or nothing left after a resync).
+                setBlocking(fd_, true);
+                if (!grab_.takeWishes()) {
+                    end(false);
+                    return;
+                }
+                continue;
+            }
+            if (!readBatch(static_cast<std::size_t>(bytes))) {
+                end(true);
                 return;
             }
-            if ((fds[1].revents & POLLIN) != 0) {
-                std::uint64_t ignored = 0;
-                [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &ignored, sizeof ignored);
-                if (!grab_.takeWishes()) {
-                    finish(false);
-                    return;
-                }
-            }
-            if ((fds[0].revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL)) != 0) {
-                if (!readAvailable()) {
-                    finish(true);
-                    return;
-                }
-                if (grab_.stopping()) {
-                    finish(false);
-                    return;
-                }
+            if (grab_.stopping()) {
+                end(false);
+                return;
             }
         }
     }
 
 private:
-    // false when the device vanished or its read failed.
+    // The events of one read; false when the device vanished or its events make no sense.
     //
-    // The kernel hands a reader whole packets only, as many as fit, and its poll says
-    // readable only while a whole packet waits: one read per wake-up takes everything there
-    // is, and the poll that follows is the check for more. Reading until EAGAIN, as
+    // The kernel hands a reader whole packets only, as many as fit: one read per wake-up
+    // takes everything there is, and the next read waits for more. Reading until EAGAIN, as
     // libevdev_next_event() does once its queue is empty, would cost a second read a packet.
     // libevdev's view of the device (buttons, slots) is kept by handing it every event, so a
     // resync after an overflow compares the kernel's state with what the reader saw.
-    bool readAvailable() {
-        const ssize_t bytes = ::read(fd_, batch_.data(), sizeof batch_);
-        if (bytes < 0) {
-            return errno == EAGAIN || errno == EINTR;
-        }
-        if (bytes % static_cast<ssize_t>(sizeof(input_event)) != 0) {
+    bool readBatch(std::size_t bytes) {
+        if (bytes % sizeof(input_event) != 0) {
             return false;
         }
-        const auto count = static_cast<std::size_t>(bytes) / sizeof(input_event);
+        const std::size_t count = bytes / sizeof(input_event);
         for (std::size_t i = 0; i < count; ++i) {
             const input_event& event = batch_[i];
             if (event.type == EV_SYN && event.code == SYN_DROPPED) {
@@ -168,6 +203,9 @@ private:
     // frame after the replay is always sent (the assembler hears the SYN_DROPPED), so a
     // finger whose release was lost does not stay.
     bool resync(const input_event& dropped) {
+        // libevdev reads the node until EAGAIN; the next read of the loop finds it empty and
+        // makes it blocking again.
+        setBlocking(fd_, false);
         input_event event = dropped;
         int rc = libevdev_next_event(dev_, LIBEVDEV_READ_FLAG_FORCE_SYNC, &event);
         if (rc != LIBEVDEV_READ_STATUS_SYNC) {
@@ -313,11 +351,13 @@ private:
         }
     }
 
-    void finish(bool vanished) { grab_.finish(vanished, post_); }
+    void end(bool vanished) {
+        wakeableFd = -1;
+        grab_.finish(vanished, post_);
+    }
 
     libevdev* dev_;
     int fd_;
-    int wakeFd_;
     std::uint64_t devnum_;
     QBClient client_;
     std::shared_ptr<GrabChannel> channel_;
@@ -353,11 +393,7 @@ std::unique_ptr<SensorReader> SensorReader::open(const std::string& devnode, std
     // Event times on the clock the grab's bookkeeping compares them with.
     reader->clock_ = libevdev_set_clock_id(reader->dev_, CLOCK_MONOTONIC) == 0 ? CLOCK_MONOTONIC
                                                                                : CLOCK_REALTIME;
-    reader->wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (reader->wakeFd_ < 0) {
-        error = errno;
-        return nullptr;
-    }
+    installWakeHandler();
     reader->cloneLayout_ = CloneLayout::of(reader->dev_);
     reader->channel_ = std::make_shared<GrabChannel>();
     error = 0;
@@ -374,13 +410,14 @@ void SensorReader::start(QBClient client, MainThreadPost post, std::shared_ptr<C
 }
 
 void SensorReader::run() {
-    ReaderLoop loop(dev_, fd_, wakeFd_, devnum_, client_, channel_, clock_, post_, frames_);
+    ReaderLoop loop(dev_, fd_, devnum_, client_, channel_, clock_, post_, frames_);
     loop.run();
 }
 
-void SensorReader::wake() const noexcept {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
+void SensorReader::wake() noexcept {
+    if (thread_.joinable()) {
+        ::pthread_kill(thread_.native_handle(), wakeSignal);
+    }
 }
 
 SensorReader::~SensorReader() {
@@ -395,9 +432,6 @@ SensorReader::~SensorReader() {
     }
     if (dev_ != nullptr) {
         libevdev_free(dev_);
-    }
-    if (wakeFd_ >= 0) {
-        ::close(wakeFd_);
     }
     if (fd_ >= 0) {
         ::close(fd_); // also lets go of a grab

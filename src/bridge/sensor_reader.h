@@ -42,8 +42,8 @@ public:
     [[nodiscard]] const std::shared_ptr<GrabChannel>& channel() const noexcept { return channel_; }
     [[nodiscard]] const CloneLayout& cloneLayout() const noexcept { return cloneLayout_; }
     [[nodiscard]] const std::string& devnode() const noexcept { return devnode_; }
-    // Wakes the thread to look at the grab's state again.
-    void wake() const noexcept;
+    // Wakes the thread to look at the grab's state again (from the thread that started it).
+    void wake() noexcept;
 
 private:
     SensorReader() = default;
@@ -56,7 +56,6 @@ private:
     MainThreadQueue* frames_ = nullptr;
     int fd_ = -1;
     clockid_t clock_ = CLOCK_MONOTONIC;
-    int wakeFd_ = -1;
     libevdev* dev_ = nullptr;
     CloneLayout cloneLayout_;
     std::shared_ptr<GrabChannel> channel_;
