@@ -164,6 +164,7 @@ private:
             return false;
         }
         const std::size_t count = bytes / sizeof(input_event);
+        writtenAhead_ = writeAhead(count);
         for (std::size_t i = 0; i < count; ++i) {
             const input_event& event = batch_[i];
             if (event.type == EV_SYN && event.code == SYN_DROPPED) {
@@ -179,6 +180,50 @@ private:
                 return true;
             }
         }
+        return true;
+    }
+
+    // A batch that is one whole packet with no key and no wheel event, bound for the clone:
+    // its motion is written before libevdev's bookkeeping and the contact assembly of the
+    // same events, which change nothing the clone gets (its fate depends on the packet's
+    // buttons and wheel alone). The packet then goes through as any other, without its write.
+    bool writeAhead(std::size_t count) {
+        if (count == 0 || packet_.size() != 0) {
+            return false;
+        }
+        const input_event& report = batch_[count - 1];
+        if (report.type != EV_SYN || report.code != SYN_REPORT) {
+            return false;
+        }
+        const CloneCodes& codes = grab_.cloneCodes();
+        ClonePacket out;
+        std::size_t written = 0;
+        for (std::size_t i = 0; i + 1 < count; ++i) {
+            const input_event& event = batch_[i];
+            switch (event.type) {
+            case EV_ABS:
+                continue;
+            case EV_REL:
+                if (isWheel(event.code)) {
+                    return false;
+                }
+                break;
+            case EV_MSC:
+                break;
+            default: // keys, another SYN_REPORT, SYN_DROPPED
+                return false;
+            }
+            if (codes.has(event.type, event.code)) {
+                if (written == maxPacketEvents) {
+                    return false;
+                }
+                out[written++] = event;
+            }
+        }
+        if (grab_.fate(eventMicros(report), false) != GrabMachine::Fate::toClone) {
+            return false;
+        }
+        grab_.clone()->writePacket(out.data(), written);
         return true;
     }
 
@@ -280,7 +325,9 @@ private:
             deliverIf(frame, stamp);
             break;
         case GrabMachine::Fate::toClone:
-            writeUnchanged();
+            if (!writtenAhead_) {
+                writeUnchanged();
+            }
             deliverIf(frame, stamp);
             break;
         case GrabMachine::Fate::toMainThread:
@@ -288,6 +335,7 @@ private:
             routeThroughMainThread();
             break;
         }
+        writtenAhead_ = false;
         packet_.clear();
         grab_.packetEnded();
     }
@@ -371,6 +419,7 @@ private:
     GrabDriver grab_;
     // More than a packet of the mouse holds; a fuller buffer is read on at the next poll.
     std::array<input_event, 128> batch_{};
+    bool writtenAhead_ = false; // the batch's one packet is on the clone already
 };
 
 } // namespace
