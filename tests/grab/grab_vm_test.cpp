@@ -2,6 +2,7 @@
 // The grab against the real driver: the grab, the clone, the handler's three answers,
 // and the ways the tap ends by itself (unplug, a stalled main thread, a killed process).
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -202,6 +203,35 @@ TEST_F(GrabTest, DisableUngrabsAndKeepsTheClone) {
     mouse_->sendMotion(2, 2);
     EXPECT_EQ(cloneSees(), (Lines{"REL_X 2", "REL_Y 2"}));
     EXPECT_EQ(otherSees(), Lines{});
+}
+
+// The main thread's switches reach the reader whatever it is doing: here it is busy with a
+// stream of motion while the grab goes on and off, and the last switch of each kind holds.
+TEST_F(GrabTest, SwitchesWhileTheMouseStreamsAllTakeHold) {
+    enable();
+    std::atomic<bool> streaming{true};
+    std::thread stream([&] {
+        while (streaming.load()) {
+            mouse_->sendMotion(1, 0);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    for (int round = 0; round < 20; ++round) {
+        onMain([] { testSensor().grabDisable(); });
+        EXPECT_TRUE(onMain([] { return testSensor().grabEnable(Grab::handler()); })) << round;
+    }
+    streaming = false;
+    stream.join();
+    clone_->readFor(kQuietWait);
+    other_->readFor(kQuietWait);
+    mouse_->sendMotion(5, 5);
+    EXPECT_EQ(cloneSees(), (Lines{"REL_X 5", "REL_Y 5"}));
+    EXPECT_EQ(otherSees(), Lines{});
+    onMain([] { testSensor().grabDisable(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    mouse_->sendMotion(6, 6);
+    EXPECT_EQ(otherSees(), (Lines{"REL_X 6", "REL_Y 6"}));
+    EXPECT_EQ(cloneSees(), Lines{});
 }
 
 TEST_F(GrabTest, DisableWhileHeldFinishesTheClickOnTheClone) {
