@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QTranslator>
 
 #include "actions.h"
@@ -87,8 +86,8 @@ struct LanguageTag {
 // Reads "pt-BR", "pt_BR.UTF-8", "sr-Latn-RS", "de@euro" and the like; nothing for "C",
 // "POSIX" and other tags that name no language.
 std::optional<LanguageTag> parseTag(QString tag) {
-    tag = tag.section(u'.', 0, 0).section(u'@', 0, 0);
-    const QStringList parts = tag.split(QRegularExpression(QStringLiteral("[-_]")));
+    tag = tag.section(u'.', 0, 0).section(u'@', 0, 0).replace(u'_', u'-');
+    const QStringList parts = tag.split(u'-');
     const QString language = parts.value(0).toLower();
     const auto isAsciiLower = [](QChar c) { return c >= u'a' && c <= u'z'; };
     if (language.size() < 2 || language.size() > 3 ||
@@ -198,10 +197,15 @@ QString loadLocalization(const QString& translationsDir) {
     const QDir dir(translationsDir);
     const QString prefix = QString::fromLatin1(filePrefix);
     const QString suffix = QStringLiteral(".qm");
+    // The names are matched here rather than by a name filter, which would compile a regular
+    // expression (and map its engine's pages) for one pattern at every start.
     QStringList shipped;
-    for (const QString& file :
-         dir.entryList({prefix + u'*' + suffix}, QDir::Files | QDir::Readable, QDir::Name)) {
-        shipped << file.mid(prefix.size(), file.size() - prefix.size() - suffix.size());
+    for (const QString& file : dir.entryList(QDir::Files | QDir::Readable, QDir::Name)) {
+        if (file.size() >= prefix.size() + suffix.size() &&
+            file.startsWith(prefix, Qt::CaseInsensitive) &&
+            file.endsWith(suffix, Qt::CaseInsensitive)) {
+            shipped << file.mid(prefix.size(), file.size() - prefix.size() - suffix.size());
+        }
     }
 
     // A file that does not load (damaged, truncated) is passed over for the next best match.
