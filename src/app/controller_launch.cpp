@@ -37,6 +37,20 @@ void setApplicationIcon(const QString& dataDir) {
     }
 }
 
+// A menu bar made while no plugin directory is on the library path. Its overflow button
+// reads the style's PNG icon, and an image reader given a file with a known suffix still
+// loads every image format plugin (and libtiff, libjpeg, libwebp, libmng, lcms...) to ask
+// each whether it reads PNG before it takes the built-in reader: over a MiB resident for an
+// icon that the built-in reader loads anyway. The paths come back at once; plugins found
+// through them load as before when a later image needs one.
+QMenuBar* menuBarWithoutImagePlugins() {
+    const QStringList paths = QCoreApplication::libraryPaths();
+    QCoreApplication::setLibraryPaths({});
+    auto* bar = new QMenuBar();
+    QCoreApplication::setLibraryPaths(paths);
+    return bar;
+}
+
 } // namespace
 
 bool Controller::applicationDidFinishLaunching() {
@@ -93,7 +107,7 @@ bool Controller::applicationDidFinishLaunching() {
 }
 
 void Controller::buildApplicationMenu() {
-    applicationMenu_ = new QMenuBar();
+    applicationMenu_ = menuBarWithoutImagePlugins();
     QMenu* menu = applicationMenu_->addMenu(QStringLiteral("Quillbrook"));
     QAction* open = menu->addAction(L("menu.open"));
     connect(open, &QAction::triggered, this, &Controller::show);

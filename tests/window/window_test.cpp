@@ -4,10 +4,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include "actions.h"
 #include "controller_fixture.h"
@@ -34,6 +39,7 @@ class WindowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void launchLeavesThePluginsReachable();
     void titleSizeAndMenu();
     void slotRowsInOrderWithTags();
     void fingerLabels();
@@ -44,6 +50,28 @@ private slots:
     void otherActionKeepsTheShortcut();
     void showBringsBackTheSameWindowInPlace();
 };
+
+// The menu bar is made with the plugin directories off the library path: afterwards they are
+// back, image plugins load for the images that need one, and the bar's own icon is there.
+// First in the file, so that no earlier test has asked for an image plugin in this process.
+void WindowTest::launchLeavesThePluginsReachable() {
+    const QStringList paths = QCoreApplication::libraryPaths();
+    ControllerFixture f(false);
+    QVERIFY(f.c().applicationDidFinishLaunching());
+    QCOMPARE(QCoreApplication::libraryPaths(), paths);
+
+    auto* extension =
+        f.view().window()->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
+    QVERIFY(extension != nullptr);
+    QVERIFY(!extension->icon().availableSizes().isEmpty());
+
+    const QString jpegPlugin =
+        QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/imageformats/libqjpeg.so");
+    if (!QFileInfo::exists(jpegPlugin)) {
+        QSKIP("Qt's JPEG plugin is not installed");
+    }
+    QVERIFY(QImageReader::supportedImageFormats().contains("jpeg"));
+}
 
 void WindowTest::titleSizeAndMenu() {
     ControllerFixture f(false);
