@@ -2,7 +2,7 @@
 #include "icon_check.h"
 
 #include <algorithm>
-#include <iostream>
+#include <cstdio>
 
 #include <QDir>
 #include <QFileInfo>
@@ -52,7 +52,8 @@ void iconTests(const QString& dataDir) {
         fatalError("Missing app icon");
     }
     QB_CHECK(hasRequiredIconWidths(*widths));
-    std::cout << "PASS: bundled app icon decodes at all required sizes.\n" << std::flush;
+    std::fputs("PASS: bundled app icon decodes at all required sizes.\n", stdout);
+    std::fflush(stdout);
 }
 
 } // namespace qb

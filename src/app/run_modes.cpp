@@ -3,7 +3,7 @@
 
 #include <csignal>
 #include <cstdint>
-#include <iostream>
+#include <cstdio>
 #include <set>
 #include <string>
 
@@ -22,7 +22,10 @@ namespace {
 
 // Standard output is UTF-8 whatever the locale: the texts come from UTF-8 translations.
 void printLine(const QString& line) {
-    std::cout << line.toStdString() << '\n' << std::flush;
+    const QByteArray bytes = line.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
 }
 
 // A reader that stops early (`--self-test | head -1`) must not end the process by SIGPIPE

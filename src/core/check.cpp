@@ -3,15 +3,14 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
 namespace qb {
 
 namespace {
 // Whatever a self-test printed before it failed must come out before the diagnostic, so the
 // PASS lines of the checks that held stay in order with the failure in a captured log.
+// (std::cout writes through stdio's buffer while it is synchronised with it, the default.)
 void flushStandardOutput() {
-    std::cout.flush();
     std::fflush(stdout);
 }
 

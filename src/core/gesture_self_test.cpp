@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in self-tests of the tap recognizer and of the dispatch rule (--self-test).
-#include <iostream>
+#include <cstdio>
 
 #include "check.h"
 #include "gestures.h"
@@ -64,9 +64,10 @@ void runTests() {
     state.update({finger(1)}, 6.0);
     QB_CHECK(state.update(none, 6.01) == std::nullopt);
 
-    std::cout << "PASS: taps de 1–4 dedos, clique sem tap duplicado, movimento, duração, "
-                 "excesso de dedos, soltura gradual e ruído.\n"
-              << std::flush;
+    std::fputs("PASS: taps de 1–4 dedos, clique sem tap duplicado, movimento, duração, "
+               "excesso de dedos, soltura gradual e ruído.\n",
+               stdout);
+    std::fflush(stdout);
 }
 
 void dispatchTests() {
@@ -81,9 +82,10 @@ void dispatchTests() {
     QB_CHECK(!snapshot.isCurrent(3, profile, 42, true, true));            // configuring
     QB_CHECK(!snapshot.isCurrent(3, profile, std::nullopt, true, false)); // no frontmost app
 
-    std::cout << "PASS: pending gestures cancel on pause, profile changes, focus changes and "
-                 "configuration.\n"
-              << std::flush;
+    std::fputs("PASS: pending gestures cancel on pause, profile changes, focus changes and "
+               "configuration.\n",
+               stdout);
+    std::fflush(stdout);
 }
 
 } // namespace qb

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in self-test of the profile layer (--self-test), run in a throw-away domain so the
 // user's own settings are never touched.
-#include <iostream>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -56,9 +56,10 @@ void profileTests(KeyValueSuites& suites) {
         QB_CHECK(!SavedShortcut(65535, 0, "Bad").isValid());
     }
 
-    std::cout << "PASS: legacy migration, profile isolation, duplication, rename, saved shortcuts "
-                 "and reload.\n"
-              << std::flush;
+    std::fputs("PASS: legacy migration, profile isolation, duplication, rename, saved shortcuts "
+               "and reload.\n",
+               stdout);
+    std::fflush(stdout);
     domain.reset();
     suites.remove(domainName);
 }
