@@ -289,12 +289,13 @@ double cpuSeconds(pid_t pid) {
     return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-double residentMiB(pid_t pid) {
+// One resident figure of /proc/PID/status ("VmRSS", "RssAnon", "RssFile"), in MiB.
+double residentMiB(pid_t pid, const std::string& field = "VmRSS") {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.starts_with("VmRSS:")) {
-            return std::stod(line.substr(6)) / 1024.0;
+        if (line.starts_with(field + ":")) {
+            return std::stod(line.substr(field.size() + 1)) / 1024.0;
         }
     }
     return NAN;
@@ -881,6 +882,14 @@ int benchmark(const char* self) {
         ChildProcess shown({QB_E2E_HOLDER, "--tap-left"}, {}, ChildProcess::Stderr::apart);
         (void)waitProgram(shown);
         const double holderMiB = settledResidentMiB(shown);
+        // Which half moves between boots: the heap and stacks, or pages of files (code, fonts;
+        // shared memory where the files live in a tmpfs, as in the test VM).
+        for (const auto& [name, pid] : {std::pair<std::string, pid_t>{"quillbrook", program.pid()},
+                                        {"bare_window", bare.pid()}}) {
+            figure("resident_memory_anonymous_" + name, residentMiB(pid, "RssAnon"), "MiB");
+            figure("resident_memory_files_" + name,
+                   residentMiB(pid, "RssFile") + residentMiB(pid, "RssShmem"), "MiB");
+        }
         figure("resident_memory_quillbrook_window_open", programMiB, "MiB");
         figure("resident_memory_holder_window_open_gestures_on", holderMiB, "MiB");
         figure("resident_memory_bare_window_8_combo_boxes_" + windowWidth + "x" + windowHeight,
