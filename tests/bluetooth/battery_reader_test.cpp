@@ -19,15 +19,14 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "battery.h"
+#include "loop_gap.h"
 #include "main_thread_queue.h"
 #include "timeouts.h"
 
@@ -170,16 +169,7 @@ TEST(BatteryReader, ReadsWhileTheMainLoopTurnsAndAnswersOnTheMainThread) {
     MainLoopQueue queue;
     BatteryReader reader(queue.post(), tree.root());
     // The longest time the loop did not turn, from before the read to its answer.
-    QElapsedTimer clock;
-    qint64 lastTurn = 0;
-    qint64 longestGap = 0;
-    QTimer ticker;
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, clock.elapsed() - lastTurn);
-        lastTurn = clock.elapsed();
-    });
-    ticker.start();
+    test::LoopGapMeter gaps;
     // The device answers after 2 s, as a Bluetooth mouse asked for its level may.
     bool deviceAnswered = false;
     std::thread device([&] {
@@ -189,7 +179,7 @@ TEST(BatteryReader, ReadsWhileTheMainLoopTurnsAndAnswersOnTheMainThread) {
 
     std::optional<std::optional<BatteryState>> answer;
     bool onMainThread = false;
-    clock.start();
+    gaps.start();
     reader.read(kNode, [&](std::optional<BatteryState> state) {
         answer = state;
         onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -204,7 +194,7 @@ TEST(BatteryReader, ReadsWhileTheMainLoopTurnsAndAnswersOnTheMainThread) {
     EXPECT_FALSE(reader.reading());
     // A read on the main thread would leave a gap of the device's whole delay. The grab gives
     // up on the main thread after 1 s; a loop that only waits for its turn stays far below.
-    EXPECT_LT(longestGap, 1000) << "the main loop stood still while the battery was read";
+    EXPECT_LT(gaps.longest(), 1000) << "the main loop stood still while the battery was read";
 }
 
 TEST(BatteryReader, OneReadAtATimeAndOnlyTheLastWaitingOneRunsAfter) {

@@ -8,17 +8,16 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include "loop_gap.h"
 #include "session_watcher.h"
 #include "timeouts.h"
 
@@ -175,17 +174,8 @@ TEST_F(SessionWatcherTest, TheLoopTurnsWhileLogindIsSlowToAnswer) {
     command("active 0");
     command(QByteArray("delay ").append(QByteArray::number(delayMs)).constData());
     // The longest time the loop did not turn, from before the watcher's start to the answer.
-    QElapsedTimer clock;
-    qint64 lastTurn = 0;
-    qint64 longestGap = 0;
-    QTimer ticker;
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, clock.elapsed() - lastTurn);
-        lastTurn = clock.elapsed();
-    });
-    ticker.start();
-    clock.start();
+    test::LoopGapMeter gaps;
+    gaps.start();
     const SessionWatcher watcher;
     EXPECT_TRUE(watcher.starting());
     EXPECT_TRUE(watcher.usable());
@@ -194,7 +184,7 @@ TEST_F(SessionWatcherTest, TheLoopTurnsWhileLogindIsSlowToAnswer) {
     EXPECT_FALSE(watcher.usable());
     // A start that waited for the answer would leave a gap of the whole delay. The grab gives
     // up on the main thread after 1 s; a loop that only waits for its turn stays far below.
-    EXPECT_LT(longestGap, 1000) << "the main loop stood still while logind was asked";
+    EXPECT_LT(gaps.longest(), 1000) << "the main loop stood still while logind was asked";
 }
 
 TEST_F(SessionWatcherTest, FollowsActiveThroughPropertiesChanged) {

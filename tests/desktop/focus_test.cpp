@@ -252,20 +252,37 @@ TEST(Focus, TheFocusedWindowsPid) {
     qb::QBWatchFocusReports({});
 }
 
-TEST(Focus, TheApplicationByItsDesktopId) {
+// Starts the focus tracking and the probe window (this binary as a Qt Wayland client named by
+// the probe's desktop id), and waits until the compositor reports it in front with that id.
+// nullptr, with the reason as a test failure, when it never comes.
+qb::test::SessionProcess* startProbeInFront() {
     qb::QBStartFocusTracking();
-    ASSERT_TRUE(waitFor([] { return session->nameOwned(QLatin1String(qb::focusService)); }));
+    if (!waitFor([] { return session->nameOwned(QLatin1String(qb::focusService)); })) {
+        ADD_FAILURE() << "the focus service never owned its name";
+        return nullptr;
+    }
     QProcessEnvironment wayland;
     wayland.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
     auto& probe =
         session->start(QStringLiteral("the probe window"), QCoreApplication::applicationFilePath(),
                        {QStringLiteral("wayland-window")}, wayland);
     const auto probePid = static_cast<std::int32_t>(probe.pid());
-    EXPECT_TRUE(waitFor([&] {
-        return frontmost() == probePid && qb::QBFrontmostDesktopId() == probeDesktopId;
-    })) << "frontmost "
-        << frontmost() << " \"" << qb::QBFrontmostDesktopId() << "\", probe " << probePid << "\n"
-        << probe.describe().toStdString() << shellLog().toStdString();
+    if (!waitFor([&] {
+            return frontmost() == probePid && qb::QBFrontmostDesktopId() == probeDesktopId;
+        })) {
+        ADD_FAILURE() << "frontmost " << frontmost() << " \"" << qb::QBFrontmostDesktopId()
+                      << "\", probe " << probePid << "\n"
+                      << probe.describe().toStdString() << shellLog().toStdString();
+        return nullptr;
+    }
+    return &probe;
+}
+
+TEST(Focus, TheApplicationByItsDesktopId) {
+    qb::test::SessionProcess* started = startProbeInFront();
+    ASSERT_NE(started, nullptr);
+    auto& probe = *started;
+    const auto probePid = static_cast<std::int32_t>(probe.pid());
     const auto identity = qb::QBFrontmostApplication();
     ASSERT_TRUE(identity.has_value());
     EXPECT_EQ(identity->pid, std::optional<std::int32_t>(probePid));
@@ -305,18 +322,10 @@ TEST(Focus, ReportsWithoutADesktopId) {
     if (shell != Shell::kwin) {
         GTEST_SKIP() << "a script of the test's own runs in KWin only";
     }
-    qb::QBStartFocusTracking();
-    ASSERT_TRUE(waitFor([] { return session->nameOwned(QLatin1String(qb::focusService)); }));
-    QProcessEnvironment wayland;
-    wayland.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-    auto& probe =
-        session->start(QStringLiteral("the probe window"), QCoreApplication::applicationFilePath(),
-                       {QStringLiteral("wayland-window")}, wayland);
+    qb::test::SessionProcess* started = startProbeInFront();
+    ASSERT_NE(started, nullptr);
+    auto& probe = *started;
     const auto probePid = static_cast<std::int32_t>(probe.pid());
-    ASSERT_TRUE(waitFor([&] {
-        return frontmost() == probePid && qb::QBFrontmostDesktopId() == probeDesktopId;
-    })) << "frontmost "
-        << frontmost() << " \"" << qb::QBFrontmostDesktopId() << "\"";
     const QString call = QStringLiteral("callDBus('%1', '%2', '%3', 'WindowActivated', %4);\n")
                              .arg(QLatin1String(qb::focusService), QLatin1String(qb::focusPath),
                                   QLatin1String(qb::focusInterface));
