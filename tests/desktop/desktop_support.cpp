@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -30,6 +31,32 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
         QThread::msleep(10);
     }
     return true;
+}
+
+QString runKWinScript(const QString& directory, const QString& name, const QString& source) {
+    const QString path = directory + QLatin1Char('/') + name + QStringLiteral(".js");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(source.toUtf8()) < 0) {
+        return QStringLiteral("cannot write ") + path;
+    }
+    file.close();
+    for (const auto& [method, arguments] :
+         {std::pair{QStringLiteral("loadScript"), QVariantList{path, name}},
+          std::pair{QStringLiteral("start"), QVariantList{}}}) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
+            QStringLiteral("org.kde.kwin.Scripting"), method);
+        call.setArguments(arguments);
+        const QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(call, 5000);
+        if (!eventually([&] { return pending.isFinished(); }, std::chrono::milliseconds(6000))) {
+            return QStringLiteral("no answer from KWin's ") + method;
+        }
+        if (pending.isError()) {
+            return QStringLiteral("KWin's ") + method + QStringLiteral(": ") +
+                   pending.error().message();
+        }
+    }
+    return {};
 }
 
 std::optional<QVariant> busProperty(const QString& service, const QString& path,

@@ -22,6 +22,12 @@ bool eventually(const std::function<bool()>& condition,
 std::optional<QVariant> busProperty(const QString& service, const QString& path,
                                     const QString& interface, const QString& name);
 
+// Writes `source` as <name>.js into `directory`, then has KWin load and start it
+// (org.kde.kwin.Scripting), so that the script's calls come from the compositor's own
+// connection. KWin's answers are awaited with the event loop turning, since a script may call
+// back into this process. An empty text when it ran, else what went wrong.
+QString runKWinScript(const QString& directory, const QString& name, const QString& source);
+
 // The root window's _NET_SHOWING_DESKTOP on $DISPLAY; nothing when it is not set.
 std::optional<bool> showingDesktop();
 

@@ -299,23 +299,11 @@ TEST(Focus, TheApplicationByItsDesktopId) {
 
 // Runs a script in KWin, so that its calls come from the compositor's own connection.
 bool runKWinScript(const QString& name, const QString& source) {
-    const QString path = session->directory() + "/" + name + ".js";
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(source.toUtf8()) < 0) {
-        return false;
+    const QString error = qb::test::runKWinScript(session->directory(), name, source);
+    if (!error.isEmpty()) {
+        ADD_FAILURE() << error.toStdString();
     }
-    file.close();
-    const auto scripting = [](const QString& method, const QVariantList& arguments) {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
-            QStringLiteral("org.kde.kwin.Scripting"), method);
-        call.setArguments(arguments);
-        // Asynchronous: KWin's calls to the receiver, on this very thread, need the loop.
-        const QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(call, 5000);
-        return waitFor([&] { return pending.isFinished(); }) && !pending.isError();
-    };
-    return scripting(QStringLiteral("loadScript"), {path, name}) &&
-           scripting(QStringLiteral("start"), {});
+    return error.isEmpty();
 }
 
 TEST(Focus, ReportsWithoutADesktopId) {

@@ -198,25 +198,10 @@ std::unique_ptr<GnomeKeyboard> keyboard;
 void runKWinScript(const QString& code) {
     static int runs = 0;
     const QString name = QStringLiteral("qb-raise-test-%1").arg(++runs);
-    const QString path = session->directory() + QLatin1Char('/') + name + QStringLiteral(".js");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(code.toUtf8()) < 0) {
-        throw std::runtime_error("cannot write " + path.toStdString());
+    const QString error = qb::test::runKWinScript(session->directory(), name, code);
+    if (!error.isEmpty()) {
+        throw std::runtime_error(error.toStdString());
     }
-    file.close();
-    const auto scripting = [](const QString& method, const QVariantList& arguments) {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
-            QStringLiteral("org.kde.kwin.Scripting"), method);
-        call.setArguments(arguments);
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
-        if (reply.type() != QDBusMessage::ReplyMessage) {
-            throw std::runtime_error("KWin's " + method.toStdString() + ": " +
-                                     reply.errorMessage().toStdString());
-        }
-    };
-    scripting(QStringLiteral("loadScript"), {path, name});
-    scripting(QStringLiteral("start"), {});
 }
 
 // The next start the launcher reports ("exit CODE"), after it was asked for one.
