@@ -210,6 +210,9 @@ Answer GrabMachine::onGrabbed(const Input& input) {
     case Event::packetEnded:
         return keepCloneHonest(input);
     case Event::switchedOn:
+        // Switched off and on again before the reader took the first wish: it sees only
+        // this one, and the switch waits for an answer.
+        return Answer{Action::none, Report::grabbed, false};
     case Event::kernelButtons:
     case Event::grabTaken:
     case Event::grabRefused:

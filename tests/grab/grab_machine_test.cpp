@@ -168,6 +168,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {Event::switchedOn, true, 0, State::grabbed, Action::none, Report::grabbed},
                    {Event::packetEnded, false, 0, State::grabbed}}),
              {{6, 2.0, true, Fate::toMainThread}}},
+        // Switched off and on again before the reader took the first wish: it sees only "on",
+        // and the one who switched it on waits for an answer.
+        Case{"SwitchedOnWhileGrabbedAnswersAtOnce",
+             then(grabAt(1.0),
+                  {{Event::switchedOn, false, 0, State::grabbed, Action::none, Report::grabbed}}),
+             {{5, 2.0, true, Fate::toMainThread}}},
         Case{"SwitchedOffWhileWaitingNeverGrabs",
              {{Event::switchedOn, true, 0, State::waiting, Action::none, Report::deferred},
               {Event::switchedOff, true, 0, State::off},
