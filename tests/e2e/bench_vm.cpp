@@ -18,7 +18,10 @@
 //   tap to action: from the lift's uhid write to the program's left button on its own device,
 //                  minus the 80 ms delay; beside it the floor (this binary's --tap-floor: reads
 //                  the mouse, arms an absolute timerfd 80 ms after the lift, writes the click
-//                  to uinput), taps interleaved; then the program once more without a display;
+//                  to uinput) and the floor in the program's own shape (--qt-tap-floor: a Qt
+//                  application whose reader thread hands the lift to its main loop, which arms
+//                  the timerfd and writes the click), taps interleaved; then the program once
+//                  more without a display;
 //   CPU:           the program's /proc/<pid>/stat over a quiet window (beside a process with a
 //                  bare 5 Hz Qt timer) and over a 125 Hz two-finger touch stream (beside the
 //                  tap floor reading the same stream from another mouse);
@@ -26,7 +29,7 @@
 //                  holder, and of a bare Qt window of the same size with 8 combo boxes, alone
 //                  and with every library the program has mapped loaded.
 // QB_BENCH_SECONDS sets the two CPU windows (30 s each), QB_BENCH_SAMPLES the pass-through
-// rounds (2,000), QB_BENCH_TAPS the program's taps (2,000; the floor gets one in four).
+// rounds (2,000), QB_BENCH_TAPS the program's taps (2,000; each floor gets one in four).
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -61,6 +64,7 @@
 #include <xcb/xcb.h>
 
 #include "child_process.h"
+#include "qt_tap_floor.h"
 #include "scenario.h"
 #include "vmtest/evdev_reader.h"
 #include "vmtest/uhid_mouse.h"
@@ -762,11 +766,15 @@ int benchmark(const char* self) {
     // --- tap to action, the program's taps and the floor's interleaved ---
     ChildProcess floorTaps({self, "--tap-floor", directNode, "qb bench tap floor"});
     const auto floorReady = waitReady(floorTaps);
+    ChildProcess qtFloorTaps({self, "--qt-tap-floor", floorNode, "qb bench qt tap floor"});
+    const auto qtFloorReady = waitReady(qtFloorTaps);
     {
         EvdevReader own = monotonicReader(ownNode);
         EvdevReader floorOwn = monotonicReader(floorReady.at(1));
+        EvdevReader qtFloorOwn = monotonicReader(qtFloorReady.at(1));
         std::vector<double> programMs;
         std::vector<double> floorMs;
+        std::vector<double> qtFloorMs;
         int programLost = 0;
         for (int i = 0; i < taps; ++i) {
             if (const auto ms = tapSample(*programMouse, own)) {
@@ -778,6 +786,10 @@ int benchmark(const char* self) {
                 if (const auto ms = tapSample(*directMouse, floorOwn)) {
                     floorMs.push_back(*ms);
                 }
+            } else if (i % 4 == 2) {
+                if (const auto ms = tapSample(*floorMouse, qtFloorOwn)) {
+                    qtFloorMs.push_back(*ms);
+                }
             }
             std::this_thread::sleep_for(milliseconds(10));
         }
@@ -786,6 +798,8 @@ int benchmark(const char* self) {
         figure("tap_lost", programLost, "taps");
         printPercentiles("tap_floor_minus_80ms", floorMs);
         figure("tap_floor_samples", static_cast<double>(floorMs.size()), "taps");
+        printPercentiles("tap_qt_floor_minus_80ms", qtFloorMs);
+        figure("tap_qt_floor_samples", static_cast<double>(qtFloorMs.size()), "taps");
     }
 
     // --- CPU: quiet, then a 125 Hz touch stream ---
@@ -911,6 +925,9 @@ int benchmark(const char* self) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--forward") == 0) {
         return qb::e2e::forward(argv[2], argv[3]);
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--qt-tap-floor") == 0) {
+        return qb::e2e::qtTapFloor(argc, argv, argv[2], argv[3]);
     }
     if (argc == 4 && std::strcmp(argv[1], "--tap-floor") == 0) {
         return qb::e2e::tapFloor(argv[2], argv[3]);
