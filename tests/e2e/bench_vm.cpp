@@ -66,6 +66,7 @@
 #include "child_process.h"
 #include "qt_tap_floor.h"
 #include "scenario.h"
+#include "tap_floor_parts.h"
 #include "vmtest/evdev_reader.h"
 #include "vmtest/uhid_mouse.h"
 #include "vmtest/vm_env.h"
@@ -155,31 +156,16 @@ int tapFloor(const char* node, const char* name) {
     if (fd < 0) {
         return 1;
     }
-    libevdev* device = libevdev_new();
-    libevdev_set_name(device, name);
-    libevdev_enable_event_code(device, EV_KEY, BTN_LEFT, nullptr);
-    libevdev_enable_event_code(device, EV_REL, REL_X, nullptr);
-    libevdev_enable_event_code(device, EV_REL, REL_Y, nullptr);
-    libevdev_uinput* uinput = nullptr;
-    if (libevdev_uinput_create_from_device(device, LIBEVDEV_UINPUT_OPEN_MANAGED, &uinput) != 0) {
-        std::printf("failed uinput\n");
+    libevdev_uinput* uinput = createClickMouse(name);
+    if (uinput == nullptr) {
         return 1;
     }
     const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
     std::printf("ready %s\n", libevdev_uinput_get_devnode(uinput));
     std::fflush(stdout);
     const int out = libevdev_uinput_get_fd(uinput);
-    const auto event = [](std::uint16_t type, std::uint16_t code, std::int32_t value) {
-        input_event e{};
-        e.type = type;
-        e.code = code;
-        e.value = value;
-        return e;
-    };
-    const std::array<input_event, 4> click{event(EV_KEY, BTN_LEFT, 1), event(EV_SYN, SYN_REPORT, 0),
-                                           event(EV_KEY, BTN_LEFT, 0),
-                                           event(EV_SYN, SYN_REPORT, 0)};
-    bool lifted = false;
+    const auto& click = leftClick();
+    LiftSpotter lifts;
     std::array<input_event, 64> events{};
     for (;;) {
         std::array<pollfd, 2> fds{pollfd{fd, POLLIN, 0}, pollfd{timer, POLLIN, 0}};
@@ -201,21 +187,8 @@ int tapFloor(const char* node, const char* name) {
             return got == 0 || errno == ENODEV ? 0 : 1;
         }
         for (std::size_t i = 0; i < static_cast<std::size_t>(got) / sizeof(input_event); ++i) {
-            const input_event& e = events[i];
-            if (e.type == EV_ABS && e.code == ABS_MT_TRACKING_ID && e.value == -1) {
-                lifted = true;
-            } else if (e.type == EV_SYN && e.code == SYN_REPORT && lifted) {
-                lifted = false;
-                timespec now{};
-                clock_gettime(CLOCK_MONOTONIC, &now);
-                itimerspec at{};
-                at.it_value.tv_sec = now.tv_sec;
-                at.it_value.tv_nsec = now.tv_nsec + 80'000'000L;
-                if (at.it_value.tv_nsec >= 1'000'000'000L) {
-                    at.it_value.tv_sec += 1;
-                    at.it_value.tv_nsec -= 1'000'000'000L;
-                }
-                timerfd_settime(timer, TFD_TIMER_ABSTIME, &at, nullptr);
+            if (lifts.endsLift(events[i])) {
+                armTapDelay(timer);
             }
         }
     }
