@@ -211,6 +211,8 @@ private:
     void showDesktopAnswer(const QString& name, std::int32_t result);
     void makeStatusItem();
     void trayHostChanged(bool registered);
+    // Whether the session shows tray items: a closed window then leaves the program there.
+    bool trayPresent();
     void updateFooter();
     // Shows in the status line how the settings writes since the last look went
     // (controller_window.cpp).

@@ -129,7 +129,7 @@ void Controller::createStatusItem() {
     // Without a tray, a closed window would leave a process nobody can reach or end: closing
     // it quits then, as the footer says.
     connect(qApp, &QGuiApplication::lastWindowClosed, this, [this] {
-        if (!platform_.trayAvailable()) {
+        if (!trayPresent()) {
             quit();
         }
     });
@@ -138,11 +138,19 @@ void Controller::createStatusItem() {
 
 void Controller::trayHostChanged(bool registered) {
     // A host that comes after the program gets the item now. (An item made for an earlier
-    // host registers again by itself when the watcher comes back: Qt watches for it.)
-    if (registered && statusItem == nullptr && platform_.trayAvailable()) {
+    // host registers again by itself when the watcher comes back: Qt watches for it.) The
+    // watcher's answer is not asked again: a shell that is still starting can take longer
+    // than the short blocking question allows, and the item would never be made.
+    if (registered && statusItem == nullptr) {
         makeStatusItem();
     }
     updateFooter();
+}
+
+bool Controller::trayPresent() {
+    // A host the watcher knows of needs no blocking question; without one, the question also
+    // finds an XEmbed tray, of which the watcher knows nothing.
+    return (trayHost_ != nullptr && trayHost_->hostRegistered()) || platform_.trayAvailable();
 }
 
 void Controller::makeStatusItem() {
@@ -175,8 +183,7 @@ void Controller::updateFooter() {
         return;
     }
     if (auto* footer = window->findChild<QLabel*>(QStringLiteral("footer"))) {
-        footer->setText(statusItem != nullptr && platform_.trayAvailable() ? L("footer")
-                                                                           : L("footer.notray"));
+        footer->setText(statusItem != nullptr && trayPresent() ? L("footer") : L("footer.notray"));
     }
 }
 

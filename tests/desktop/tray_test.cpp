@@ -449,18 +449,21 @@ bool onTheBus(qint64 pid) {
 }
 
 void withTrayHost(SessionProcess& process) {
-
+    // Long enough for a slow start: under the sanitizers, beside a dozen other shells
+    // starting, the program took 4-5 s to make its item, and the shell takes the item's
+    // properties before it lists it.
+    constexpr std::chrono::seconds itemDeadline(20);
     std::optional<TrayItem> item;
-    ASSERT_TRUE(eventually([&] { return (item = itemOf(process.pid())).has_value(); },
-                           std::chrono::seconds(10)))
+    ASSERT_TRUE(
+        eventually([&] { return (item = itemOf(process.pid())).has_value(); }, itemDeadline))
         << "no tray item registered; " << process.describe().toStdString();
     if (restart) {
         // The panel goes and comes back (a crash, a shell restart): the item comes back with it.
         session->stopShell();
         session->startShell();
         session->exportToThisProcess();
-        ASSERT_TRUE(eventually([&] { return (item = itemOf(process.pid())).has_value(); },
-                               std::chrono::seconds(10)))
+        ASSERT_TRUE(
+            eventually([&] { return (item = itemOf(process.pid())).has_value(); }, itemDeadline))
             << "no tray item after the shell restarted; " << process.describe().toStdString();
         say(QStringLiteral("the item came back after the shell restarted"));
     }
