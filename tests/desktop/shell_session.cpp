@@ -655,15 +655,22 @@ QString ShellSession::startXvfb(const QString& name) {
             xcb_connection_t* c = xcb_connect(display.toUtf8().constData(), nullptr);
             const bool up = xcb_connection_has_error(c) == 0;
             xcb_disconnect(c);
-            // Up, and ours: the lock file names the server that holds the display.
+            // Up, and ours: the lock file names the server that holds the display. (The
+            // server links the lock file into place whole, so it is never read half written.)
             QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(number));
-            const bool ours = lock.open(QIODevice::ReadOnly) &&
-                              lock.readAll().trimmed().toLongLong() == xServer_->pid();
-            if (up && wasRunning && ours) {
+            const qint64 holder =
+                lock.open(QIODevice::ReadOnly) ? lock.readAll().trimmed().toLongLong() : 0;
+            if (up && wasRunning && holder == xServer_->pid()) {
                 return display;
             }
             if (!wasRunning) {
                 break; // taken after all: another number
+            }
+            if (holder != 0 && holder != xServer_->pid()) {
+                // Another session's server took the number between the look above and the
+                // start: this one gives up ("already active"), though not always at once.
+                xServer_.reset();
+                break;
             }
             if (timer.hasExpired()) {
                 fail(QStringLiteral("Xvfb %1 not up in time").arg(display), xServer_.get());
