@@ -575,15 +575,9 @@ void calibrate() {
     figure("calibration_timerfd_lateness_p50", percentile(lateMs, 50), "ms");
     figure("calibration_timerfd_lateness_p99", percentile(lateMs, 99), "ms");
 
-    libevdev* device = libevdev_new();
-    libevdev_set_name(device, "qb bench calibration");
-    libevdev_enable_event_code(device, EV_KEY, BTN_LEFT, nullptr);
-    libevdev_enable_event_code(device, EV_REL, REL_X, nullptr);
-    libevdev_enable_event_code(device, EV_REL, REL_Y, nullptr);
-    libevdev_uinput* uinput = nullptr;
-    if (libevdev_uinput_create_from_device(device, LIBEVDEV_UINPUT_OPEN_MANAGED, &uinput) != 0) {
+    libevdev_uinput* uinput = createClickMouse("qb bench calibration");
+    if (uinput == nullptr) {
         std::printf("calibration: no uinput device here, no uinput figures\n");
-        libevdev_free(device);
         return;
     }
     EvdevReader reader = monotonicReader(libevdev_uinput_get_devnode(uinput));
@@ -604,7 +598,6 @@ void calibrate() {
     figure("calibration_uinput_write_to_read_p50", percentile(readMs, 50), "ms");
     figure("calibration_uinput_write_to_read_p99", percentile(readMs, 99), "ms");
     libevdev_uinput_destroy(uinput);
-    libevdev_free(device);
 }
 
 struct Path {

@@ -44,6 +44,8 @@ libevdev_uinput* createClickMouse(const char* name) {
         std::printf("failed uinput\n");
         uinput = nullptr;
     }
+    // The kernel's device is made: the description is not needed for it any more.
+    libevdev_free(device);
     return uinput;
 }
 
