@@ -11,14 +11,14 @@
 #include <QGuiApplication>
 #include <QSocketNotifier>
 
-#include "desktop.h"
 #include "desktop_entries.h"
 #include "focus_tracker.h"
 #include "frontmost_application.h"
 #include "help_viewer.h"
 #include "keyboard_layout.h"
-#include "output.h"
 #include "tray_host.h"
+#include "virtual_input.h"
+#include "xembed_tray.h"
 
 namespace qb {
 

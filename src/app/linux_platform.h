@@ -12,10 +12,10 @@
 #include "deadline_timer.h"
 #include "frontmost_application.h"
 #include "main_thread_queue.h"
-#include "output.h"
 #include "permissions.h"
 #include "platform.h"
 #include "sensor.h"
+#include "virtual_input.h"
 
 class QSocketNotifier;
 

@@ -16,8 +16,8 @@
 #include "battery.h"
 #include "bridge.h"
 #include "device_monitor.h"
+#include "grab_events.h"
 #include "layout_keys.h"
-#include "mouse_grab.h"
 #include "profile_applications.h"
 
 namespace qb {

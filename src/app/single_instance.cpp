@@ -42,11 +42,6 @@ LaunchTokens launchTokens;
 constexpr char activationField[] = "activation=";
 constexpr char startupIdField[] = "startup-id=";
 
-bool isTokenCharacter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           std::strchr("-_.:+=/@#%,~!", c) != nullptr;
-}
-
 // The uid of the process at the other end of a connected local socket.
 std::optional<uid_t> peerUid(int fd) {
     ucred credentials{};
@@ -90,24 +85,6 @@ bool isPrivateDirectory(const QByteArray& path, bool narrow) {
 }
 
 } // namespace
-
-LaunchTokens LaunchTokens::fromEnvironment() {
-    LaunchTokens tokens;
-    const QByteArray activation = qgetenv("XDG_ACTIVATION_TOKEN");
-    const QByteArray startupId = qgetenv("DESKTOP_STARTUP_ID");
-    if (isValidToken(activation)) {
-        tokens.activation = activation;
-    }
-    if (isValidToken(startupId)) {
-        tokens.startupId = startupId;
-    }
-    return tokens;
-}
-
-bool LaunchTokens::isValidToken(const QByteArray& token) {
-    return !token.isEmpty() && token.size() <= SingleInstance::maxTokenLength &&
-           std::all_of(token.begin(), token.end(), isTokenCharacter);
-}
 
 SingleInstance::SingleInstance(QString name) : name_(name.isEmpty() ? defaultName() : name) {}
 

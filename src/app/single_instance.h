@@ -17,21 +17,12 @@
 #include <QObject>
 #include <QString>
 
+#include "launch_tokens.h"
+
 class QSocketNotifier;
 class QTimer;
 
 namespace qb {
-
-// What the launcher handed this process to be allowed to raise a window.
-struct LaunchTokens {
-    QByteArray activation; // XDG_ACTIVATION_TOKEN, for Wayland's xdg-activation
-    QByteArray startupId;  // DESKTOP_STARTUP_ID, for X11 startup notification
-
-    // Both from the environment; a malformed one is left out.
-    static LaunchTokens fromEnvironment();
-    static bool isValidToken(const QByteArray& token);
-    bool operator==(const LaunchTokens&) const = default;
-};
 
 class SingleInstance : public QObject {
     Q_OBJECT
@@ -39,7 +30,7 @@ class SingleInstance : public QObject {
 public:
     // The request of a later copy that has no token to forward.
     static constexpr char showRequest[] = "show\n";
-    static constexpr qsizetype maxTokenLength = 256;
+    static constexpr qsizetype maxTokenLength = LaunchTokens::maxLength;
     // Connections kept open at once; past it the oldest one is dropped. Each is kept until its
     // request arrived, or 2 s.
     static constexpr int maxOpenConnections = 16;

@@ -10,9 +10,9 @@
 #include <mutex>
 
 #include "clone_device.h"
+#include "grab_events.h"
 #include "grab_machine.h"
 #include "main_thread.h"
-#include "mouse_grab.h"
 #include "packet_router.h"
 
 namespace qb::detail {

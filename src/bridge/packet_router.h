@@ -12,7 +12,7 @@
 
 #include <linux/input.h>
 
-#include "mouse_grab.h"
+#include "grab_events.h"
 
 namespace qb::detail {
 

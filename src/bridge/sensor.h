@@ -12,8 +12,8 @@
 #include <string>
 
 #include "bridge.h"
+#include "grab_events.h"
 #include "main_thread.h"
-#include "mouse_grab.h"
 
 namespace qb {
 

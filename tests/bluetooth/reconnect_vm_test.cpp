@@ -25,11 +25,11 @@
 #include "actions.h"
 #include "controller_access.h"
 #include "e2e_main.h"
+#include "grab_events.h"
 #include "localization.h"
-#include "mouse_grab.h"
-#include "output.h"
 #include "program.h"
 #include "scenario.h"
+#include "virtual_input.h"
 #include "vmtest/vm_gtest.h"
 
 namespace qb::e2e {

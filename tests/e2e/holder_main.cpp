@@ -22,8 +22,8 @@
 #include <QWidget>
 
 #include "actions.h"
+#include "grab_events.h"
 #include "localization.h"
-#include "mouse_grab.h"
 #include "program.h"
 
 int main(int argc, char** argv) {

@@ -13,8 +13,8 @@
 
 #include <QCheckBox>
 
-#include "mouse_grab.h"
-#include "output.h"
+#include "grab_events.h"
+#include "virtual_input.h"
 
 namespace qb::e2e {
 

@@ -7,7 +7,7 @@
 #include <QMetaObject>
 
 #include "bridge.h"
-#include "mouse_grab.h"
+#include "grab_events.h"
 #include "sensor.h"
 
 namespace {

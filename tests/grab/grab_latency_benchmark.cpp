@@ -18,7 +18,7 @@
 #include <QMetaObject>
 
 #include "bridge.h"
-#include "mouse_grab.h"
+#include "grab_events.h"
 #include "sensor.h"
 #include "vmtest/evdev_reader.h"
 #include "vmtest/uhid_mouse.h"

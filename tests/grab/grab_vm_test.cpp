@@ -19,7 +19,7 @@
 
 #include "bridge.h"
 #include "bridge_vm_support.h"
-#include "mouse_grab.h"
+#include "grab_events.h"
 #include "vmtest/evdev_reader.h"
 #include "vmtest/uhid_mouse.h"
 #include "vmtest/vm_gtest.h"

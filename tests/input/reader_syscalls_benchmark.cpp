@@ -16,7 +16,7 @@
 #include <QCoreApplication>
 
 #include "bridge.h"
-#include "mouse_grab.h"
+#include "grab_events.h"
 #include "sensor.h"
 #include "vmtest/uhid_mouse.h"
 

@@ -13,7 +13,7 @@
 #include "actions.h"
 #include "bridge.h"
 #include "bridge_vm_support.h"
-#include "output.h"
+#include "virtual_input.h"
 #include "vmtest/evdev_reader.h"
 #include "vmtest/uhid_mouse.h"
 #include "vmtest/vm_gtest.h"

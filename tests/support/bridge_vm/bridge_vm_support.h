@@ -20,9 +20,9 @@
 #include <QMetaObject>
 
 #include "bridge.h"
-#include "mouse_grab.h"
-#include "output.h"
+#include "grab_events.h"
 #include "sensor.h"
+#include "virtual_input.h"
 #include "vmtest/on_main.h"
 #include "vmtest/vm_env.h"
 

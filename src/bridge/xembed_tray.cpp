@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "desktop.h"
+#include "xembed_tray.h"
 
 #include <cstdlib>
 #include <string>

@@ -3,7 +3,7 @@
 // It has buttons and pointer axes so that desktops take it for a pointer (a button from a
 // device without motion axes is ignored by some), and exactly the keys the program can press:
 // those of the recorded-shortcut table, the key actions and the modifiers.
-#include "output.h"
+#include "virtual_input.h"
 
 #include <array>
 #include <cerrno>
