@@ -6,8 +6,11 @@
 //                             each LIBRARY with dlopen (to weigh what libraries alone cost);
 //                             prints "ready";
 //   bare_window --timer MS    no window, a precise Qt timer every MS doing nothing; prints
-//                             "ready".
-// Both run until they are killed.
+//                             "ready";
+//   bare_window --hello       a Qt Widgets hello window (a label) and a tray icon of a drawn
+//                             picture, both shown at once: the least a tray program with a
+//                             window does at start (the start-up benchmark's floor).
+// All run until they are killed.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +19,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -36,8 +43,21 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         return QApplication::exec();
     }
+    if (argc == 2 && std::strcmp(argv[1], "--hello") == 0) {
+        QLabel hello(QStringLiteral("Hello"));
+        hello.show();
+        QPixmap picture(64, 64);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setBrush(Qt::black);
+        painter.drawEllipse(8, 8, 48, 48);
+        painter.end();
+        QSystemTrayIcon tray{QIcon(picture)};
+        tray.show();
+        return QApplication::exec();
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s WIDTH HEIGHT | --timer MS\n", argv[0]);
+        std::fprintf(stderr, "usage: %s WIDTH HEIGHT | --timer MS | --hello\n", argv[0]);
         return 2;
     }
     for (int i = 3; i < argc; ++i) {

@@ -5,7 +5,9 @@
 #    floors) and per grabbed packet, and of the idle refresh; then natively, the process's CPU
 #    idle and under a 125 Hz frame stream, each beside its floor (4 x QB_BENCH_SECONDS), and
 #    how late the tap delay ends, timerfd against Qt's timer (about 35 s), and the VM's
-#    calibration lines on the host.
+#    calibration lines on the host; then start-up and resident memory of the program as
+#    installed (into a prefix of the run), on an Xvfb and buses of its own with a minimal tray,
+#    beside a Qt hello window with a tray icon (QB_BENCH_STARTS rounds, 20; about 30 s).
 # 2. In the test VM (one virtual CPU, TCG; about 10 minutes): a calibration of the boot, the
 #    pass-through of four mice in turn (read directly, through the program's clone, through
 #    interception-tools, through the smallest forwarder), tap-to-action with the frontmost
@@ -40,6 +42,10 @@ QT_QPA_PLATFORM=offscreen "$build/bin/qb_e2e_bench_host" --timers 2>/dev/null | 
 QT_QPA_PLATFORM=offscreen "$build/bin/qb_e2e_bench_host" --cpu 2>/dev/null | grep '^BENCH'
 # The VM's calibration lines, on the host, to set beside the boot's.
 "$build/bin/qb_e2e_bench_vm" --calibrate | sed -n 's/^BENCH /BENCH host_/p'
+echo "## host: start-up and memory"
+rm -rf "$out/prefix"
+cmake --install "$build" --prefix "$out/prefix" >/dev/null
+"$build/bin/qb_e2e_bench_startup" "$out/prefix/bin/quillbrook" | grep '^BENCH'
 
 echo "## VM"
 env_args=(--env LANGUAGE=en --env LC_ALL=C.UTF-8)
