@@ -22,18 +22,17 @@ namespace qb {
 
 namespace {
 
-// The themed icon where the desktop has one installed, else the file of the data directory.
-// Without either the toolkit's default icon stays.
+// The data directory's SVG, read directly. Not QIcon::fromTheme: its lookup reads the index of
+// every theme on the search path, and the themed PNGs it finds go through an image reader
+// that loads every image format plugin (and libtiff, libjpeg, libwebp, libmng, lcms...) to
+// ask each whether it reads PNG, and that reads all eight sizes up to 512 px for the X11
+// window icon: a third of the time to the first paint, and over a MiB resident. The desktops
+// take the themed icon from the desktop entry, which setDesktopFileName names, on Wayland
+// and X11 alike. Without the file the toolkit's default icon stays.
 void setApplicationIcon(const QString& dataDir) {
     const QString path = dataDir + QStringLiteral("/icons/quillbrook.svg");
-    QIcon fallback;
     if (QFileInfo::exists(path)) {
-        fallback = QIcon(path);
-    }
-    const QIcon icon =
-        QIcon::fromTheme(QStringLiteral("io.github.quillbrook.Quillbrook"), fallback);
-    if (!icon.isNull()) {
-        QApplication::setWindowIcon(icon);
+        QApplication::setWindowIcon(QIcon(path));
     }
 }
 

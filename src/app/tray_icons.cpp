@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include <QFileInfo>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -96,9 +97,12 @@ QIcon drawnTrayIcon(bool active) {
 
 QIcon trayIcon(const QString& dataDir, bool active) {
     addDataDirToThemeSearchPath(dataDir);
-    const QString fullColour = active ? QStringLiteral("quillbrook-tray-active")
-                                      : QStringLiteral("quillbrook-tray-paused");
-    const QIcon picture = QIcon::fromTheme(fullColour, drawnTrayIcon(active));
+    // The file itself, not QIcon::fromTheme: a theme lookup reads every theme directory's
+    // index on the search path (setApplicationIcon in controller_launch.cpp says more).
+    const QString file = dataDir + QStringLiteral("/icons/hicolor/scalable/status/") +
+                         (active ? QStringLiteral("quillbrook-tray-active.svg")
+                                 : QStringLiteral("quillbrook-tray-paused.svg"));
+    const QIcon picture = QFileInfo::exists(file) ? QIcon(file) : drawnTrayIcon(active);
     return QIcon(new NamedIconEngine(trayIconName(active), picture));
 }
 
