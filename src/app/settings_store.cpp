@@ -45,6 +45,19 @@ QVariant toVariant(const StoredValueWrite& write) {
 bool writeValues(const QString& path, const std::vector<std::pair<std::string, QVariant>>& values) {
     removeAbandonedSettingsLock(path);
     QSettings settings(path, QSettings::IniFormat);
+    // A write that changes nothing is not made. The profile store writes its list and the
+    // active profile at every start; rewriting the same file would cost a lock, a temporary
+    // file and two fdatasyncs on the way to the window's first paint. Only a file that read
+    // without error counts: a damaged one is rewritten as before.
+    const bool unchanged =
+        settings.status() == QSettings::NoError &&
+        std::all_of(values.begin(), values.end(), [&](const auto& wanted) {
+            const QVariant stored = settings.value(qtKey(wanted.first));
+            return stored.metaType() == wanted.second.metaType() && stored == wanted.second;
+        });
+    if (unchanged) {
+        return true;
+    }
     for (const auto& [key, value] : values) {
         settings.setValue(qtKey(key), value);
     }

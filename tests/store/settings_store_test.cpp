@@ -7,6 +7,7 @@
 #include <string>
 
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -314,6 +315,75 @@ private slots:
         SettingsStore store(path);
         QVERIFY(store.writeText("activeWorkProfile", "ABC"));
         QCOMPARE(reopenedFromDisk(path).readText("activeWorkProfile"), std::optional("ABC"s));
+    }
+
+    // A write that changes nothing leaves the file as it is (the store writes its list at every
+    // start); a write of another value, of the same text under another kind, of one changed
+    // key among unchanged ones, or over a file that does not parse, replaces it.
+    void unchangedWritesLeaveTheFile_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("kind");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("rewritten");
+        const QByteArray stored("[General]\nactive=ABC\nlist=@ByteArray([1])\ncount=13\n");
+        QTest::newRow("same text") << stored << QByteArray("text") << QByteArray("ABC") << false;
+        QTest::newRow("same bytes") << stored << QByteArray("bytes") << QByteArray("[1]") << false;
+        QTest::newRow("same integer")
+            << stored << QByteArray("integer") << QByteArray("13") << false;
+        QTest::newRow("same both together")
+            << stored << QByteArray("together") << QByteArray("ABC") << false;
+        QTest::newRow("other text") << stored << QByteArray("text") << QByteArray("ABD") << true;
+        QTest::newRow("bytes where text was")
+            << stored << QByteArray("bytes-as-active") << QByteArray("ABC") << true;
+        QTest::newRow("one of two changed")
+            << stored << QByteArray("together") << QByteArray("XYZ") << true;
+        QTest::newRow("same text, file does not parse")
+            << QByteArray("[General\nactive=ABC\n\xff\xfe=@ByteArray(\n") << QByteArray("text")
+            << QByteArray("ABC") << true;
+    }
+    void unchangedWritesLeaveTheFile() {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, kind);
+        QFETCH(QByteArray, value);
+        QFETCH(bool, rewritten);
+        const QString path = freshPath();
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(file);
+        out.close();
+        // The file is replaced by a rename, so a rewrite shows as another inode.
+        const auto inode = [&] {
+            struct stat status {};
+            return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino
+                                                                             : ino_t{0};
+        };
+        const ino_t before = inode();
+        SettingsStore store(path);
+        const std::string text = value.toStdString();
+        if (kind == "text") {
+            QVERIFY(store.writeText("active", text));
+        } else if (kind == "bytes") {
+            QVERIFY(store.writeBytes("list", text));
+        } else if (kind == "integer") {
+            QVERIFY(store.writeInteger("count", std::stoll(text)));
+        } else if (kind == "bytes-as-active") {
+            QVERIFY(store.writeBytes("active", text));
+        } else {
+            QVERIFY(store.writeTogether({{"list", "[1]", qb::StoredValueWrite::Kind::bytes},
+                                         {"active", text, qb::StoredValueWrite::Kind::text}}));
+        }
+        QCOMPARE(inode() != before, rewritten);
+        // Either way the file holds what was written.
+        SettingsStore fromDisk = reopenedFromDisk(path);
+        if (kind == "bytes") {
+            QCOMPARE(fromDisk.readBytes("list"), text);
+        } else if (kind == "integer") {
+            QCOMPARE(fromDisk.readInteger("count"), std::stoll(text));
+        } else if (kind == "bytes-as-active") {
+            QCOMPARE(fromDisk.readBytes("active"), text);
+        } else {
+            QCOMPARE(fromDisk.readText("active"), text);
+        }
     }
 
     void validSuiteNames() {
