@@ -3,11 +3,12 @@
 // "BENCH <name> <value> <unit>" lines (tests/e2e/run-bench.sh runs it; figures, not a test).
 //
 // The benchmark makes the desktop itself, private to the run: an Xvfb without a window
-// manager, a session bus, an empty system bus, and on the session bus a minimal tray (org.kde.StatusNotifierWatcher with
-// a host registered, as a panel provides it), so that nothing of the user's desktop takes part
-// and both programs meet the same desktop. Then it starts, in turn, the program and the floor:
-// a Qt Widgets hello window with a tray icon (`qb_e2e_bare_window --hello`, the same Qt), warm
-// (the first round of each is not counted), and stamps from just before the fork:
+// manager, a session bus, an empty system bus, and on the session bus a minimal tray
+// (org.kde.StatusNotifierWatcher with a host registered, as a panel provides it), so that nothing
+// of the user's desktop takes part and both programs meet the same desktop. Then it starts, in
+// turn, the program and the floor: a Qt Widgets hello window with a tray icon (`qb_e2e_bare_window
+// --hello`, the same Qt), warm (the first round of each is not counted), and stamps from just
+// before the fork:
 //   window mapped:  the X server's MapNotify of the first top-level window it maps;
 //   window painted: the first damage (the DAMAGE extension, on the root window) inside that
 //                   window after its map: its first frame is on the screen;
@@ -41,8 +42,8 @@
 #include <xcb/xcb.h>
 
 #include <QCoreApplication>
-#include <QDBusConnection>
 #include <QDBusArgument>
+#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
@@ -59,8 +60,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
 using qb::test::ChildProcess;
+using std::chrono::milliseconds;
 
 const QString watcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
 
@@ -146,11 +147,10 @@ public:
                 connection.send(message.createReply(QVariant::fromValue(properties)));
             } else {
                 const QString name = message.arguments().value(1).toString();
-                connection.send(
-                    properties.contains(name)
-                        ? message.createReply(
-                              QVariant::fromValue(QDBusVariant(properties.value(name))))
-                        : message.createErrorReply(QDBusError::InvalidArgs, name));
+                connection.send(properties.contains(name)
+                                    ? message.createReply(
+                                          QVariant::fromValue(QDBusVariant(properties.value(name))))
+                                    : message.createErrorReply(QDBusError::InvalidArgs, name));
             }
             return true;
         }
@@ -164,21 +164,19 @@ private:
             QStringLiteral("GetAll"));
         getAll << QStringLiteral("org.kde.StatusNotifierItem");
         auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(getAll, 5000));
-        QObject::connect(pending, &QDBusPendingCallWatcher::finished,
-                         [this](QDBusPendingCallWatcher* finished) {
-                             finished->deleteLater();
-                             const QDBusMessage reply = finished->reply();
-                             if (reply.type() != QDBusMessage::ReplyMessage ||
-                                 reply.arguments().isEmpty()) {
-                                 return;
-                             }
-                             answered = Clock::now();
-                             const QVariantMap properties =
-                                 qdbus_cast<QVariantMap>(reply.arguments().first());
-                             iconName = properties.value(QStringLiteral("IconName")).toString();
-                             // a(iiay): at least one picture in the demarshalled argument
-                             iconPixmaps = properties.contains(QStringLiteral("IconPixmap"));
-                         });
+        QObject::connect(
+            pending, &QDBusPendingCallWatcher::finished, [this](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                const QDBusMessage reply = finished->reply();
+                if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+                    return;
+                }
+                answered = Clock::now();
+                const QVariantMap properties = qdbus_cast<QVariantMap>(reply.arguments().first());
+                iconName = properties.value(QStringLiteral("IconName")).toString();
+                // a(iiay): at least one picture in the demarshalled argument
+                iconPixmaps = properties.contains(QStringLiteral("IconPixmap"));
+            });
     }
 
     QDBusConnection bus_;
@@ -202,8 +200,8 @@ public:
             throw std::runtime_error("the X server has no DAMAGE extension");
         }
         damageEvent_ = damage->first_event;
-        free(xcb_damage_query_version_reply(
-            connection_, xcb_damage_query_version(connection_, 1, 1), nullptr));
+        free(xcb_damage_query_version_reply(connection_,
+                                            xcb_damage_query_version(connection_, 1, 1), nullptr));
         // Damage of the root window covers what is drawn into every window on it.
         xcb_damage_create(connection_, xcb_generate_id(connection_), root_,
                           XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
@@ -315,10 +313,12 @@ public:
         for (const char* sub : {"run", "home", "config", "cache", "data"}) {
             QDir(dir_.path()).mkpath(QString::fromLatin1(sub));
         }
-        QFile::setPermissions(QString::fromStdString(path("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                               QFileDevice::ExeOwner);
-        xServer_ = std::make_unique<ChildProcess>(std::vector<std::string>{
-            "Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"},
+        QFile::setPermissions(QString::fromStdString(path("run")), QFileDevice::ReadOwner |
+                                                                       QFileDevice::WriteOwner |
+                                                                       QFileDevice::ExeOwner);
+        xServer_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24",
+                                     "-nolisten", "tcp"},
             std::vector<std::string>{}, ChildProcess::Stderr::apart);
         const std::optional<std::string> number = xServer_->nextLine(milliseconds(20000));
         if (!number) {
@@ -516,20 +516,19 @@ void printStarts(const std::string& name, const std::vector<Start>& starts) {
 int run(const std::string& program, const std::string& floor) {
     // The program as installed: the desktop finds its icons, desktop entry and metainfo in the
     // share/ beside its bin/ (run-bench.sh installs it into a prefix of its own).
-    const QString share =
-        QDir::cleanPath(QFileInfo(QString::fromStdString(program)).absolutePath() +
-                        QStringLiteral("/../share"));
+    const QString share = QDir::cleanPath(
+        QFileInfo(QString::fromStdString(program)).absolutePath() + QStringLiteral("/../share"));
     const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
-    qputenv("XDG_DATA_DIRS", share.toLocal8Bit() + ':' +
-                                 (dataDirs.isEmpty() ? QByteArray("/usr/local/share:/usr/share")
-                                                     : dataDirs));
+    qputenv("XDG_DATA_DIRS",
+            share.toLocal8Bit() + ':' +
+                (dataDirs.isEmpty() ? QByteArray("/usr/local/share:/usr/share") : dataDirs));
     Desktop desktop;
     // A command put before each start, to see where the time goes in the same desktop (say
     // QB_BENCH_WRAPPER="perf record -e cpu-clock -g -o /tmp/start.data"); its figures then
     // are the wrapper's too.
     std::vector<std::string> wrapper;
-    for (const QString& word : qEnvironmentVariable("QB_BENCH_WRAPPER")
-                                   .split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString& word :
+         qEnvironmentVariable("QB_BENCH_WRAPPER").split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         wrapper.push_back(word.toStdString());
     }
     auto command = [&](std::vector<std::string> argv) {
