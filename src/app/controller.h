@@ -73,6 +73,9 @@ public:
     // Start-up (controller_launch.cpp). False when another copy runs: it was asked to show its
     // window and nothing of this copy was created.
     bool applicationDidFinishLaunching();
+    // The rest of the launch, run once the window's first frame is on the screen: the window
+    // icon and the watchers of sleep, activation and the application in front.
+    void finishLaunching();
 
     // Gating (controller_dispatch.cpp).
     [[nodiscard]] bool canRunGestures() const;

@@ -2,7 +2,6 @@
 // Start-up: the launch sequence, the application menu, the tray item and its menu.
 #include <QAction>
 #include <QApplication>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
@@ -11,7 +10,9 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include "application_icon.h"
 #include "controller.h"
+#include "first_frame.h"
 #include "localization.h"
 #include "platform.h"
 #include "single_instance.h"
@@ -21,20 +22,6 @@
 namespace qb {
 
 namespace {
-
-// The data directory's SVG, read directly. Not QIcon::fromTheme: its lookup reads the index of
-// every theme on the search path, and the themed PNGs it finds go through an image reader
-// that loads every image format plugin (and libtiff, libjpeg, libwebp, libmng, lcms...) to
-// ask each whether it reads PNG, and that reads all eight sizes up to 512 px for the X11
-// window icon: a third of the time to the first paint, and over a MiB resident. The desktops
-// take the themed icon from the desktop entry, which setDesktopFileName names, on Wayland
-// and X11 alike. Without the file the toolkit's default icon stays.
-void setApplicationIcon(const QString& dataDir) {
-    const QString path = dataDir + QStringLiteral("/icons/quillbrook.svg");
-    if (QFileInfo::exists(path)) {
-        QApplication::setWindowIcon(QIcon(path));
-    }
-}
 
 // A menu bar made while no plugin directory is on the library path. Its overflow button
 // reads the style's PNG icon, and an image reader given a file with a known suffix still
@@ -62,8 +49,8 @@ bool Controller::applicationDidFinishLaunching() {
     singleInstance_->listen();
     connect(singleInstance_.get(), &SingleInstance::showRequested, this, &Controller::show);
 
-    // 2 and 3. The taskbar entry comes with the window; the icon is the application's.
-    setApplicationIcon(dataDir_);
+    // 2 and 3. The taskbar entry comes with the window; its icon is set once the window's
+    // first frame is out (finishLaunching).
     // 4. The application menu, placed in the window's menu bar.
     buildApplicationMenu();
     // 5. The settings window.
@@ -79,7 +66,25 @@ bool Controller::applicationDidFinishLaunching() {
     timer->setInterval(static_cast<int>(refreshInterval * 1000));
     connect(timer, &QTimer::timeout, this, &Controller::refresh);
     timer->start();
-    // 10. Waking from sleep, and the program's own activation changes.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &Controller::applicationWillTerminate);
+    // The mouse coming and going, the login session, a stop from the terminal.
+    watchConnection();
+    // 11. The window comes up in front; what its first frame does not need follows it.
+    show();
+    afterFirstFrame(*window, *this, [this] { finishLaunching(); });
+    return true;
+}
+
+void Controller::finishLaunching() {
+    // The X11 window icon: rendered at four sizes and sent to the X server, about 1.5 ms that
+    // the first frame would wait for; a taskbar shows the picture when it comes.
+    const QIcon icon = applicationIcon(dataDir_);
+    if (!icon.isNull()) {
+        QApplication::setWindowIcon(icon);
+    }
+    // 10. Waking from sleep, the program's own activation changes and the application in
+    // front: questions to the system bus, the compositor and the X server, which the first
+    // frame does not wait for either.
     sleepWatcher_ = std::make_unique<SleepWatcher>();
     connect(sleepWatcher_.get(), &SleepWatcher::woke, this, &Controller::woke);
     platform_.watchActivation([self = QPointer<Controller>(this)](bool active) {
@@ -97,12 +102,6 @@ bool Controller::applicationDidFinishLaunching() {
             self->frontmostApplicationChanged();
         }
     });
-    connect(qApp, &QCoreApplication::aboutToQuit, this, &Controller::applicationWillTerminate);
-    // The mouse coming and going, the login session, a stop from the terminal.
-    watchConnection();
-    // 11. The window comes up in front.
-    show();
-    return true;
 }
 
 void Controller::buildApplicationMenu() {

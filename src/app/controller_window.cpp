@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include "actions.h"
+#include "application_icon.h"
 #include "controller.h"
 #include "gesture_slot.h"
 #include "localization.h"
@@ -54,14 +55,14 @@ QString literalButtonText(const QString& text) {
     return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-QWidget* headerRow() {
+QWidget* headerRow(const QIcon& picture) {
     auto* header = new QWidget();
     QHBoxLayout* layout = row(12);
     header->setLayout(layout);
     auto* icon = new QLabel();
     const int side = scaled(iconSize);
     icon->setFixedSize(side, side);
-    icon->setPixmap(QApplication::windowIcon().pixmap(side, side));
+    icon->setPixmap(picture.pixmap(side, side));
     icon->setScaledContents(true);
     layout->addWidget(icon);
     layout->addWidget(singleLineLabel(L("hero"), windowFont(26, QFont::Bold)));
@@ -102,7 +103,7 @@ void Controller::buildWindow() {
     };
 
     // 1. Header.
-    column->addWidget(headerRow(), 0, Qt::AlignLeft);
+    column->addWidget(headerRow(applicationIcon(dataDir_)), 0, Qt::AlignLeft);
     // 2. Introduction.
     QLabel* intro = wrappingLabel(L("intro"), windowFont(designTextSize));
     makeSecondary(intro);

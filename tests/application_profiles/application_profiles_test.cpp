@@ -174,7 +174,7 @@ TEST(ApplicationProfiles, RenamingTheProfileInUseRenamesItInTheStatusLine) {
 TEST(ApplicationProfiles, LaunchWatchesFocusAndTheTrayNamesTheActiveProfile) {
     Bound f(false);
     ASSERT_TRUE(f.c().applicationDidFinishLaunching());
-    ASSERT_TRUE(f.platform.frontmostChanged);
+    ASSERT_TRUE(f.finishLaunch());
     f.platform.focus(firefox);
     EXPECT_EQ(f.c().profiles().activeID(), f.browserId);
     ASSERT_NE(f.view().statusItem(), nullptr);

@@ -63,6 +63,7 @@ TEST(Launch, ClosingTheWindowKeepsTheProgramAndTimerRunning) {
 
 TEST(Launch, ActivationChangesReachTheController) {
     Launched f;
+    ASSERT_TRUE(f.finishLaunch());
     ASSERT_TRUE(f.platform.activationChanged);
     const std::int64_t before = f.view().actionGeneration();
     f.platform.activationChanged(true);

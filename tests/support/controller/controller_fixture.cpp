@@ -2,9 +2,12 @@
 #include "controller_fixture.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 
 #include "profile_store.h"
+#include "timeouts.h"
 
 namespace qb::test {
 
@@ -21,6 +24,14 @@ ControllerFixture::ControllerFixture(bool withWindow, const QString& instanceNam
 }
 
 ControllerFixture::~ControllerFixture() = default;
+
+bool ControllerFixture::finishLaunch() {
+    QDeadlineTimer deadline(scaled(std::chrono::seconds(5)));
+    while (!platform.frontmostChanged && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return static_cast<bool>(platform.frontmostChanged);
+}
 
 void ControllerFixture::switchOn() {
     controller->reconnect();

@@ -49,6 +49,10 @@ public:
     // The controller's widgets and state, for assertions.
     ControllerAccess view() { return ControllerAccess(*controller); }
 
+    // After applicationDidFinishLaunching: runs the event loop until the rest of the launch,
+    // which waits for the window's first frame, has run (the platform was asked to follow
+    // the application in front, the last thing it does). False at the deadline.
+    bool finishLaunch();
     // Connects the sensor and ticks the checkbox as the user would; gestures are then live
     // (the program is not active, another application is frontmost).
     void switchOn();
