@@ -22,6 +22,7 @@
 #include "gesture_slot.h"
 #include "localization.h"
 #include "profile.h"
+#include "releasing_window.h"
 #include "window_fit.h"
 #include "window_parts.h"
 
@@ -72,7 +73,7 @@ QWidget* headerRow(const QIcon& picture) {
 } // namespace
 
 void Controller::buildWindow() {
-    window = std::make_unique<QWidget>(
+    window = std::make_unique<ReleasingWindow>(
         nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                      Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     window->setWindowTitle(QStringLiteral("Quillbrook %1 · Magic Mouse").arg(QB_VERSION));

@@ -121,8 +121,8 @@ bool WindowFitter::eventFilter(QObject* watched, QEvent* event) {
     }
     switch (event->type()) {
     case QEvent::Show:
-        if (QWindow* handle = window_->windowHandle(); handle != nullptr && !watching_) {
-            watching_ = true;
+        if (QWindow* handle = window_->windowHandle(); handle != nullptr && handle != watched_) {
+            watched_ = handle;
             connect(handle, &QWindow::screenChanged, this, [this] {
                 followScreen();
                 fit(natural_, window_->frameGeometry().topLeft());

@@ -9,10 +9,12 @@
 #include <QMargins>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 
 class QScrollArea;
+class QWindow;
 class QWidget;
 
 namespace qb {
@@ -56,7 +58,9 @@ private:
     QSize natural_;
     QObject* screenWatch_ = nullptr; // the connection's context for the current screen
     bool awaitingFrame_ = false;     // shown, and the window manager's frame not yet seen
-    bool watching_ = false;          // its native window's screen changes are followed
+    // The native window whose screen changes are followed: a new one after the window gave
+    // its old one back while hidden (releasing_window.h).
+    QPointer<QWindow> watched_;
 };
 
 } // namespace qb

@@ -2,6 +2,7 @@
 // The settings window's structure: title, size, rows, tags, popups and the profile panel.
 #include <algorithm>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include "actions.h"
 #include "controller_fixture.h"
@@ -49,6 +51,7 @@ private slots:
     void selectingTheActiveProfileStillResets();
     void otherActionKeepsTheShortcut();
     void showBringsBackTheSameWindowInPlace();
+    void closedWindowGivesBackItsNativeWindow();
 };
 
 // The menu bar is made with the plugin directories off the library path: afterwards they are
@@ -244,6 +247,38 @@ void WindowTest::showBringsBackTheSameWindowInPlace() {
     QCOMPARE(f.view().window(), window);
     QCOMPARE(window->pos(), place);
     QCOMPARE(f.view().actionMenus()[3]->currentIndex(), 5);
+}
+
+// Closed, the window's native window and its backing store go once the loop has run; shown
+// again, a new one takes the same place, with the controls as they were, and the popups made
+// for the old one (a combo box's list) belong to the new one.
+void WindowTest::closedWindowGivesBackItsNativeWindow() {
+    ControllerFixture f(false);
+    QVERIFY(f.c().applicationDidFinishLaunching());
+    QWidget* window = f.view().window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QComboBox* menu = f.view().actionMenus()[3];
+    menu->setCurrentIndex(5);
+    menu->showPopup();
+    menu->hidePopup();
+    QWidget* list = menu->view()->window();
+    QVERIFY(list != window && list->windowHandle() != nullptr);
+    window->move(120, 80);
+    const QPoint place = window->pos();
+
+    window->close();
+    QTRY_VERIFY(window->windowHandle() == nullptr);
+
+    f.c().show();
+    QVERIFY(window->isVisible());
+    QVERIFY(window->windowHandle() != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->pos(), place);
+    QCOMPARE(menu->currentIndex(), 5);
+    QCOMPARE(list->windowHandle()->transientParent(), window->windowHandle());
+    // And once more: the new native window goes the same way.
+    window->close();
+    QTRY_VERIFY(window->windowHandle() == nullptr);
 }
 
 QB_QT_TEST_MAIN(WindowTest)
