@@ -100,7 +100,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # The libraries the binary links come from dpkg-shlibdeps; these are loaded at run time or run
 # by the desktop entry, where shlibdeps cannot see them: the ICNS reader for the bundled icon,
-# the SVG icon engine for the icons, pkill for the Quit action, Qt's own translations
+# the SVG icon engine for the applications' icons in the profile dialog, pkill for the Quit
+# action, Qt's own translations
 # (qtbase_*.qm: the line edit's menu, "Ctrl" in shortcuts) for the program's language.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS

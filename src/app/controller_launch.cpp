@@ -10,9 +10,9 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-#include "application_icon.h"
 #include "controller.h"
 #include "first_frame.h"
+#include "icon_files.h"
 #include "localization.h"
 #include "platform.h"
 #include "single_instance.h"
@@ -76,7 +76,7 @@ bool Controller::applicationDidFinishLaunching() {
 }
 
 void Controller::finishLaunching() {
-    // The X11 window icon: rendered at four sizes and sent to the X server, about 1.5 ms that
+    // The X11 window icon: six pictures read, converted and sent to the X server, work that
     // the first frame would wait for; a taskbar shows the picture when it comes.
     const QIcon icon = applicationIcon(dataDir_);
     if (!icon.isNull()) {

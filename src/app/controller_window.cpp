@@ -17,9 +17,9 @@
 #include <QWidget>
 
 #include "actions.h"
-#include "application_icon.h"
 #include "controller.h"
 #include "gesture_slot.h"
+#include "icon_files.h"
 #include "localization.h"
 #include "profile.h"
 #include "releasing_window.h"

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "releasing_window.h"
 
-
 #include <QHideEvent>
 #include <QShowEvent>
 #include <QTimer>

@@ -3,11 +3,13 @@
 
 #include <utility>
 
-#include <QFileInfo>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QStringList>
+
+#include "icon_files.h"
 
 namespace qb {
 
@@ -97,12 +99,16 @@ QIcon drawnTrayIcon(bool active) {
 
 QIcon trayIcon(const QString& dataDir, bool active) {
     addDataDirToThemeSearchPath(dataDir);
-    // The file itself, not QIcon::fromTheme: a theme lookup reads every theme directory's
-    // index on the search path (setApplicationIcon in controller_launch.cpp says more).
-    const QString file = dataDir + QStringLiteral("/icons/hicolor/scalable/status/") +
-                         (active ? QStringLiteral("quillbrook-tray-active.svg")
-                                 : QStringLiteral("quillbrook-tray-paused.svg"));
-    const QIcon picture = QFileInfo::exists(file) ? QIcon(file) : drawnTrayIcon(active);
+    const QString name = active ? QStringLiteral("quillbrook-tray-active")
+                                : QStringLiteral("quillbrook-tray-paused");
+    QStringList files;
+    for (const int size : {16, 22, 24, 32, 48, 64}) {
+        files << dataDir + QStringLiteral("/icons/hicolor/%1x%1/status/%2.png").arg(size).arg(name);
+    }
+    QIcon picture = iconFromPngFiles(files);
+    if (picture.isNull()) {
+        picture = drawnTrayIcon(active);
+    }
     return QIcon(new NamedIconEngine(trayIconName(active), picture));
 }
 

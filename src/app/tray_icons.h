@@ -15,9 +15,10 @@ QString trayIconName(bool active);
 
 // The tray picture for the state. Its name is trayIconName's; its pixels (the pixmaps sent
 // along for tray hosts that do not find the name) are the full-colour icon, dark inside a
-// light rim, readable on black and on white panels. The icons come from the hicolor theme,
-// with the data directory's icons/ on the theme search path (the build tree and the installed
-// layout alike); drawn here when the files are missing.
+// light rim, readable on black and on white panels: the data directory's PNGs of it
+// (icon_files.h), drawn here when the files are missing. The data directory's icons/ goes on
+// the theme search path too, so that the program's own theme lookups find the names as the
+// tray host finds them installed.
 QIcon trayIcon(const QString& dataDir, bool active);
 
 // The picture trayIcon falls back to, drawn: the same shapes and colours as the files.

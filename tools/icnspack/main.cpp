@@ -4,7 +4,9 @@
 // reader cannot decode, so the container is written here.
 //
 //   icnspack icns <svg> <out.icns> [<type>:<size> ...]   (default: the seven standard chunks)
-//   icnspack png <svg> <out-root> <name> <size> ...      (<out-root>/<n>x<n>/apps/<name>.png)
+//   icnspack png <svg> <out-root> <name> <size> ...      (<out-root>/<n>x<n>/apps/<name>.png;
+//                                                         a <context>/<name> goes into that
+//                                                         context's directory, e.g. status)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QSaveFile>
@@ -144,11 +147,15 @@ int main(int argc, char** argv) {
             if (!size) {
                 fail(QStringLiteral("bad size \"%1\"").arg(text));
             }
-            const QString dir = QStringLiteral("%1/%2x%2/apps").arg(args[2]).arg(*size);
+            const QString name =
+                args[3].contains(u'/') ? args[3] : QStringLiteral("apps/") + args[3];
+            const QString file =
+                QStringLiteral("%1/%2x%2/%3.png").arg(args[2]).arg(*size).arg(name);
+            const QString dir = QFileInfo(file).path();
             if (!QDir().mkpath(dir)) {
                 fail(QStringLiteral("cannot create %1").arg(dir));
             }
-            writeFile(QStringLiteral("%1/%2.png").arg(dir, args[3]), renderPng(svg, *size));
+            writeFile(file, renderPng(svg, *size));
         }
         return 0;
     }
