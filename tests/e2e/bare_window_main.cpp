@@ -7,9 +7,11 @@
 //                             prints "ready";
 //   bare_window --timer MS    no window, a precise Qt timer every MS doing nothing; prints
 //                             "ready";
-//   bare_window --hello       a Qt Widgets hello window (a label) and a tray icon of a drawn
-//                             picture, both shown at once: the least a tray program with a
-//                             window does at start (the start-up benchmark's floor).
+//   bare_window --hello [WIDTH HEIGHT]
+//                             a Qt Widgets hello window (a label, of that size when given) and
+//                             a tray icon of a drawn picture, both shown at once: the least a
+//                             tray program with a window does at start (the start-up
+//                             benchmark's floor).
 // All run until they are killed.
 #include <cstdio>
 #include <cstdlib>
@@ -43,8 +45,11 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         return QApplication::exec();
     }
-    if (argc == 2 && std::strcmp(argv[1], "--hello") == 0) {
+    if ((argc == 2 || argc == 4) && std::strcmp(argv[1], "--hello") == 0) {
         QLabel hello(QStringLiteral("Hello"));
+        if (argc == 4) {
+            hello.setFixedSize(std::atoi(argv[2]), std::atoi(argv[3]));
+        }
         hello.show();
         QPixmap picture(64, 64);
         picture.fill(Qt::transparent);
@@ -57,7 +62,8 @@ int main(int argc, char** argv) {
         return QApplication::exec();
     }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s WIDTH HEIGHT | --timer MS | --hello\n", argv[0]);
+        std::fprintf(stderr, "usage: %s WIDTH HEIGHT | --timer MS | --hello [WIDTH HEIGHT]\n",
+                     argv[0]);
         return 2;
     }
     for (int i = 3; i < argc; ++i) {

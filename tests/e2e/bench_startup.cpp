@@ -5,10 +5,11 @@
 // The benchmark makes the desktop itself, private to the run: an Xvfb without a window
 // manager, a session bus, an empty system bus, and on the session bus a minimal tray
 // (org.kde.StatusNotifierWatcher with a host registered, as a panel provides it), so that nothing
-// of the user's desktop takes part and both programs meet the same desktop. Then it starts, in
-// turn, the program and the floor: a Qt Widgets hello window with a tray icon (`qb_e2e_bare_window
-// --hello`, the same Qt), warm (the first round of each is not counted), and stamps from just
-// before the fork:
+// of the user's desktop takes part and every program meets the same desktop. Then it starts, in
+// turn, the program and its floor, a Qt Widgets hello window with a tray icon
+// (`qb_e2e_bare_window --hello`, the same Qt), and beside them the same hello window at the size
+// of the program's window (it paints as many pixels: the share of the window's size in each
+// figure), warm (the first round is not counted), and stamps from just before the fork:
 //   window mapped:  the X server's MapNotify of the first top-level window it maps;
 //   window painted: the first damage (the DAMAGE extension, on the root window) inside that
 //                   window after its map: its first frame is on the screen;
@@ -22,7 +23,7 @@
 //   qb_e2e_bench_startup [PROGRAM [FLOOR]]
 // QB_BENCH_STARTS sets the counted rounds (20). The environment passes on (LANGUAGE, LC_ALL,
 // XDG_CURRENT_DESKTOP...), but for the display, the buses and the directories, which are the
-// run's own: the program starts with its settings of the first round, as on a second login.
+// run's own: the program starts with the settings its first start wrote, as on a second login.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -219,6 +220,8 @@ public:
     std::optional<Clock::time_point> painted;
     std::optional<Clock::time_point> unmapped;
     xcb_window_t window = XCB_NONE;
+    int mappedWidth = 0;
+    int mappedHeight = 0;
 
     void reset() {
         mapped.reset();
@@ -249,6 +252,8 @@ public:
                 if (!mapped && geometry_.contains(map->window)) {
                     mapped = now;
                     window = map->window;
+                    mappedWidth = geometry_[window].width;
+                    mappedHeight = geometry_[window].height;
                 }
             } else if (type == XCB_UNMAP_NOTIFY) {
                 const auto* unmap = reinterpret_cast<xcb_unmap_notify_event_t*>(event);
@@ -535,15 +540,29 @@ int run(const std::string& program, const std::string& floor) {
         argv.insert(argv.begin(), wrapper.begin(), wrapper.end());
         return argv;
     };
-    std::vector<Contestant> contestants{{"quillbrook", command({program})},
-                                        {"hello", command({floor, "--hello"})}};
+    // A first start writes the program's settings and tells its window's size, for the
+    // second floor: the same hello window at that size, which paints as many pixels.
+    Contestant quillbrook("quillbrook", command({program}));
+    {
+        Start times;
+        quillbrook.stop(desktop, quillbrook.start(desktop, times));
+    }
+    const std::string width = std::to_string(desktop.screen().mappedWidth);
+    const std::string height = std::to_string(desktop.screen().mappedHeight);
+    figure("startup_quillbrook_window_width", desktop.screen().mappedWidth, "px");
+    figure("startup_quillbrook_window_height", desktop.screen().mappedHeight, "px");
+    std::vector<Contestant> contestants{
+        quillbrook,
+        {"hello", command({floor, "--hello"})},
+        {"hello_window_size", command({floor, "--hello", width, height})}};
     const int rounds = setting("QB_BENCH_STARTS", 20);
     std::map<std::string, std::vector<Start>> starts;
-    // Round 0 warms the caches (and writes the program's settings); it is not counted. The
-    // order alternates so that neither always follows the other.
+    // Round 0 warms the caches; it is not counted. The order turns round by round so that no
+    // one always follows the same other.
     for (int round = 0; round <= rounds; ++round) {
         for (std::size_t turn = 0; turn < contestants.size(); ++turn) {
-            Contestant& contestant = contestants[(turn + static_cast<std::size_t>(round)) % 2];
+            Contestant& contestant =
+                contestants[(turn + static_cast<std::size_t>(round)) % contestants.size()];
             Start times;
             auto child = contestant.start(desktop, times);
             contestant.stop(desktop, std::move(child));
@@ -555,7 +574,8 @@ int run(const std::string& program, const std::string& floor) {
     for (const Contestant& contestant : contestants) {
         printStarts(contestant.name(), starts[contestant.name()]);
     }
-    // The program over its floor, at the median and at the fastest start of each.
+    // The program over its floor (and over the floor of its window's size), at the median and
+    // at the fastest start of each.
     auto column = [&](const char* name, double Start::*field) {
         std::vector<double> values;
         for (const Start& start : starts[name]) {
@@ -563,13 +583,14 @@ int run(const std::string& program, const std::string& floor) {
         }
         return values;
     };
-    for (const auto& [what, field] : fields) {
-        const std::vector<double> mine = column("quillbrook", field);
-        const std::vector<double> floors = column("hello", field);
-        figure(std::string("startup_ratio_") + what + "_p50",
-               percentile(mine, 50) / percentile(floors, 50), "x");
-        figure(std::string("startup_ratio_") + what + "_min",
-               percentile(mine, 0) / percentile(floors, 0), "x");
+    for (const auto& [floorName, prefix] : std::vector<std::pair<const char*, std::string>>{
+             {"hello", "startup_ratio_"}, {"hello_window_size", "startup_ratio_to_sized_"}}) {
+        for (const auto& [what, field] : fields) {
+            const std::vector<double> mine = column("quillbrook", field);
+            const std::vector<double> floors = column(floorName, field);
+            figure(prefix + what + "_p50", percentile(mine, 50) / percentile(floors, 50), "x");
+            figure(prefix + what + "_min", percentile(mine, 0) / percentile(floors, 0), "x");
+        }
     }
 
     // Memory, three starts of each, the medians.
@@ -595,10 +616,13 @@ int run(const std::string& program, const std::string& floor) {
         figure("resident_memory_" + contestant.name() + "_window_closed",
                percentile(closed[contestant.name()], 50), "MiB");
     }
-    figure("resident_memory_ratio_window_open",
-           percentile(open["quillbrook"], 50) / percentile(open["hello"], 50), "x");
-    figure("resident_memory_ratio_window_closed",
-           percentile(closed["quillbrook"], 50) / percentile(closed["hello"], 50), "x");
+    for (const char* floorName : {"hello", "hello_window_size"}) {
+        const std::string suffix = floorName == std::string("hello") ? "" : "_to_sized";
+        figure("resident_memory_ratio_window_open" + suffix,
+               percentile(open["quillbrook"], 50) / percentile(open[floorName], 50), "x");
+        figure("resident_memory_ratio_window_closed" + suffix,
+               percentile(closed["quillbrook"], 50) / percentile(closed[floorName], 50), "x");
+    }
     return 0;
 }
 
