@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "hid_mice.h"
 #include "hidraw_source.h"
 #include "main_thread.h"
+#include "mouse_keeper.h"
 #include "raw_mouse_device.h"
 #include "touch_report_translation.h"
 #include "touch_switch.h"
@@ -40,7 +42,7 @@ using Bytes = std::vector<std::uint8_t>;
 using detail::HidMouse;
 using detail::HidrawSource;
 
-#define QB_VM_REQUIRE_GENERIC()                                                                   \
+#define QB_VM_REQUIRE_GENERIC()                                                                    \
     do {                                                                                           \
         QB_VM_REQUIRE_MAGIC_MOUSE();                                                               \
         QB_VM_REQUIRE_MODULE("hid_generic");                                                       \
@@ -71,8 +73,8 @@ public:
             if (got < 0 && errno != EAGAIN) {
                 throw std::system_error(errno, std::generic_category(), "read");
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - Clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() <= 0) {
                 return std::nullopt;
             }
@@ -340,6 +342,88 @@ TEST(UsbCButtonsOnly, SwitchedOnTheGenericDriverMakesNothing) {
     EXPECT_TRUE(desktop.readFor(kQuietWait).empty()) << "neither motion nor buttons";
 }
 
+// The event node of the keeper's device, once there is one.
+std::string keeperNode() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/sys/class/input", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("event", 0) == 0 &&
+            readSysfs(entry.path().string() + "/device/phys") == detail::keeperPhys) {
+            return "/dev/input/" + name;
+        }
+    }
+    return {};
+}
+
+std::string waitForKeeperNode(Deadline deadline) {
+    for (;;) {
+        std::string node = keeperNode();
+        if (!node.empty() || Clock::now() >= deadline) {
+            return node;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// The mouse whose generic pointer dies once switched on, driven by a program that is killed:
+// its keeper takes the mouse within a second, hands it back to a later start, and takes it
+// again when that one lets go.
+TEST(Keeper, StandsInForAKilledProgramAndHandsTheMouseBack) {
+    QB_VM_REQUIRE_GENERIC();
+    QB_VM_REQUIRE_DEVICE("/dev/uinput");
+    auto mouse = MagicMouse::create(Model::UsbCBluetooth, buttonsOnly());
+    const HidMouse hid = hidMouseOf(*mouse);
+    EvdevReader desktop(hid.eventNode);
+    int ready[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        int error = 0;
+        auto source = HidrawSource::open(hid, error);
+        auto keeper = source ? detail::MouseKeeper::attach(hid, QB_KEEPER, error) : nullptr;
+        const char answer = keeper && source->hold() == 0 ? 'y' : 'n';
+        [[maybe_unused]] const ssize_t written = ::write(ready[1], &answer, 1);
+        for (;;) {
+            ::pause();
+        }
+    }
+    ::close(ready[1]);
+    char answer = 0;
+    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(answer, 'y');
+    EXPECT_TRUE(keeperNode().empty()) << "the keeper stands by while the program drives";
+
+    ASSERT_EQ(::kill(program, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(program, nullptr, 0), program);
+    const auto killed = Clock::now();
+    const std::string node = waitForKeeperNode(killed + std::chrono::seconds(1));
+    ASSERT_FALSE(node.empty()) << "no keeper device within a second of the kill";
+    EvdevReader pointer(node);
+    mouse->send({.left = true, .dx = 6, .dy = -2, .touches = {{.id = 1, .x = 0, .y = 0}}});
+    auto frame = pointer.nextFrame(deadlineIn(kEventWait));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(describe(*frame), (std::vector<std::string>{"BTN_MIDDLE 1", "REL_X 6", "REL_Y -2"}))
+        << "the driver's mouse: its middle button, its motion, and no touch axes";
+    EXPECT_TRUE(desktop.readFor(kQuietWait).empty()) << "the generic node is the keeper's";
+    mouse->sendButtons(false, false);
+
+    // A later start attaches: the keeper's device goes, and comes back when it lets go.
+    int error = 0;
+    auto later = detail::MouseKeeper::attach(hid, QB_KEEPER, error);
+    ASSERT_TRUE(later) << std::strerror(error);
+    EXPECT_TRUE(waitForPathGone(node, deadlineIn(kEventWait)));
+    ASSERT_EQ(later->release(), 0);
+    EXPECT_FALSE(waitForKeeperNode(deadlineIn(kNodeWait)).empty());
+    later.reset();
+
+    // The mouse goes: so does the keeper, and its device.
+    const std::string last = keeperNode();
+    mouse->destroy();
+    EXPECT_TRUE(waitForPathGone(last, deadlineIn(kNodeWait)));
+}
+
 // The translation against hid-magicmouse: each scripted report goes to a USB Magic Mouse 2
 // that the driver holds and into the translator; what the driver's node delivers for it must
 // be exactly what the translator made. A marker report (motion in y alone, the same buttons)
@@ -366,23 +450,26 @@ std::vector<Script> scripts() {
                     fingers({{.id = 3, .x = 100, .y = 200, .state = touch_state::kLifted},
                              {.id = 9, .x = -800, .y = -1200}}),
                     fingers({{.id = 9, .x = -800, .y = -1200, .state = touch_state::kLifted}}),
-                    fingers({}),
-                    fingers({{.id = 3, .x = 100, .y = 200}}),
-                    fingers({{.id = 0, .x = 1258, .y = 2047, .touchMajor = 1020,
-                              .touchMinor = 0, .orientation = -31}}),
+                    fingers({}), fingers({{.id = 3, .x = 100, .y = 200}}),
+                    fingers({{.id = 0,
+                              .x = 1258,
+                              .y = 2047,
+                              .touchMajor = 1020,
+                              .touchMinor = 0,
+                              .orientation = -31}}),
                     fingers({{.id = 15, .x = -2048, .y = 2048, .orientation = 32, .state = 7}})}});
     Script fuzz{"values within the fuzz", {}};
     for (int d : {1, 2, 3, 4, 5, 7, 8, 9, -1, -3, -6, -9}) {
-        fuzz.reports.push_back(fingers(
-            {{.id = 4, .x = 300 + d, .y = -300 - d, .touchMajor = 200 + 4 * (d % 3)}}));
+        fuzz.reports.push_back(
+            fingers({{.id = 4, .x = 300 + d, .y = -300 - d, .touchMajor = 200 + 4 * (d % 3)}}));
     }
     all.push_back(fuzz);
     Script wheel{"the emulated wheel", {fingers({{.id = 1, .x = 0, .y = 0}})}};
     // Small steps, so that every threshold of the wheel (the hi-res start at 90 units, each
     // hi-res step, each detent) falls between two reports.
     for (int step = 1; step <= 60; ++step) {
-        wheel.reports.push_back(fingers(
-            {{.id = 1, .x = step * 5, .y = -step * 7, .state = touch_state::kDrag}}));
+        wheel.reports.push_back(
+            fingers({{.id = 1, .x = step * 5, .y = -step * 7, .state = touch_state::kDrag}}));
     }
     wheel.reports.push_back(fingers({{.id = 1, .x = 0, .y = 0, .state = touch_state::kLifted}}));
     wheel.reports.push_back(fingers({{.id = 1, .x = 10, .y = 10}}));
@@ -437,8 +524,7 @@ constexpr const char* kParameters = "/sys/module/hid_magicmouse/parameters/";
 
 void setParameters(const detail::DriverParameters& p) {
     writeSysfs(std::string(kParameters) + "emulate_3button", p.emulate3Button ? "Y" : "N");
-    writeSysfs(std::string(kParameters) + "emulate_scroll_wheel",
-               p.emulateScrollWheel ? "Y" : "N");
+    writeSysfs(std::string(kParameters) + "emulate_scroll_wheel", p.emulateScrollWheel ? "Y" : "N");
     writeSysfs(std::string(kParameters) + "scroll_speed", std::to_string(p.scrollSpeed));
 }
 
@@ -462,9 +548,9 @@ TEST_P(TranslationAgainstTheDriver, EveryReportGivesTheDriversEvents) {
         ++step;
         const Bytes bytes = encodeReport(Model::MagicMouse2Usb, report);
         const int marker = 1000 + step;
-        const Bytes markerBytes = encodeReport(
-            Model::MagicMouse2Usb,
-            {.left = report.left, .right = report.right, .dy = marker, .touches = {}});
+        const Bytes markerBytes =
+            encodeReport(Model::MagicMouse2Usb,
+                         {.left = report.left, .right = report.right, .dy = marker, .touches = {}});
         std::vector<input_event> expected;
         ASSERT_TRUE(translator.translate(bytes, now(), expected));
         std::vector<input_event> markerEvents;
@@ -481,16 +567,16 @@ TEST_P(TranslationAgainstTheDriver, EveryReportGivesTheDriversEvents) {
             got.insert(got.end(), frame->begin(), frame->end());
         }
         EXPECT_EQ(lines(got), lines(expected)) << script.name << ", step " << step;
-        EXPECT_EQ(lines(markerEvents), (std::vector<std::string>{"REL_Y " + std::to_string(marker),
-                                                                  "SYN_REPORT 0"}));
+        EXPECT_EQ(lines(markerEvents),
+                  (std::vector<std::string>{"REL_Y " + std::to_string(marker), "SYN_REPORT 0"}));
     }
 }
 
 std::string scriptTestName(const testing::TestParamInfo<Script>& param) {
     std::string name = param.param.name;
     std::replace_if(
-        name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) == 0; },
-        '_');
+        name.begin(), name.end(),
+        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) == 0; }, '_');
     return name;
 }
 

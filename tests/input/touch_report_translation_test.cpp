@@ -93,9 +93,9 @@ void run(const std::vector<Step>& steps, const DriverParameters& parameters = {}
 // slot already holds.
 std::vector<std::string> touchDown(int slot, int trackingId, int x, int y) {
     std::vector<std::string> lines = {"ABS_MT_SLOT " + std::to_string(slot)};
-    lines.insert(lines.end(), {"ABS_MT_TRACKING_ID " + std::to_string(trackingId),
-                               "ABS_MT_TOUCH_MAJOR 120", "ABS_MT_TOUCH_MINOR 80",
-                               "ABS_MT_ORIENTATION 12"});
+    lines.insert(lines.end(),
+                 {"ABS_MT_TRACKING_ID " + std::to_string(trackingId), "ABS_MT_TOUCH_MAJOR 120",
+                  "ABS_MT_TOUCH_MINOR 80", "ABS_MT_ORIENTATION 12"});
     if (x != 0) {
         lines.push_back("ABS_MT_POSITION_X " + std::to_string(x));
     }
@@ -111,12 +111,16 @@ TEST(TouchReportTranslation, SlotsTrackingIdsAndTheInputCoresFilter) {
         {"a finger on touch id 3 takes slot 3 and the first tracking id",
          report(0, 0, 0, {{.id = 3, .x = 100, .y = 200}}), touchDown(3, 0, 100, 200)},
         {"the same report again: nothing changed, nothing is sent",
-         report(0, 0, 0, {{.id = 3, .x = 100, .y = 200}}), {}},
+         report(0, 0, 0, {{.id = 3, .x = 100, .y = 200}}),
+         {}},
         {"3 units to the right: within the fuzz, pulled back to the old value",
-         report(0, 0, 0, {{.id = 3, .x = 103, .y = 200}}), {}},
-        {"5 units: halfway", report(0, 0, 0, {{.id = 3, .x = 105, .y = 200}}),
+         report(0, 0, 0, {{.id = 3, .x = 103, .y = 200}}),
+         {}},
+        {"5 units: halfway",
+         report(0, 0, 0, {{.id = 3, .x = 105, .y = 200}}),
          {"ABS_MT_POSITION_X 102", "SYN_REPORT 0"}},
-        {"a negative position", report(0, 0, 0, {{.id = 3, .x = -900, .y = -1500}}),
+        {"a negative position",
+         report(0, 0, 0, {{.id = 3, .x = -900, .y = -1500}}),
          {"ABS_MT_POSITION_X -900", "ABS_MT_POSITION_Y -1500", "SYN_REPORT 0"}},
         {"the finger lifts: its slot is freed",
          report(0, 0, 0, {{.id = 3, .x = -900, .y = -1500, .state = 0}}),
@@ -133,25 +137,32 @@ TEST(TouchReportTranslation, SlotsTrackingIdsAndTheInputCoresFilter) {
 
 TEST(TouchReportTranslation, ButtonsMotionAndTheEmulatedMiddleButton) {
     run({
-        {"a click without a finger: the mouse's own button", report(1, 0, 0, {}),
+        {"a click without a finger: the mouse's own button",
+         report(1, 0, 0, {}),
          {"BTN_LEFT 1", "SYN_REPORT 0"}},
-        {"held while the mouse moves, 16-bit signed motion", report(1, -300, 5, {}),
+        {"held while the mouse moves, 16-bit signed motion",
+         report(1, -300, 5, {}),
          {"REL_X -300", "REL_Y 5", "SYN_REPORT 0"}},
         {"released", report(0, 0, 0, {}), {"BTN_LEFT 0", "SYN_REPORT 0"}},
         {"one firm finger in the middle", report(0, 0, 0, {{.id = 1, .x = 0, .y = 300}}),
          touchDown(1, 0, 0, 300)},
-        {"a click there is the middle button", report(1, 0, 0, {{.id = 1, .x = 0, .y = 300}}),
+        {"a click there is the middle button",
+         report(1, 0, 0, {{.id = 1, .x = 0, .y = 300}}),
          {"BTN_MIDDLE 1", "SYN_REPORT 0"}},
         {"held, it stays the middle button whatever the mouse says",
-         report(2, 0, 0, {{.id = 1, .x = 0, .y = 300}}), {}},
-        {"released", report(0, 0, 0, {{.id = 1, .x = 0, .y = 300}}),
+         report(2, 0, 0, {{.id = 1, .x = 0, .y = 300}}),
+         {}},
+        {"released",
+         report(0, 0, 0, {{.id = 1, .x = 0, .y = 300}}),
          {"BTN_MIDDLE 0", "SYN_REPORT 0"}},
         {"the finger moves right of the middle (no wheel: state start)",
          report(0, 0, 0, {{.id = 1, .x = 500, .y = 300}}),
          {"ABS_MT_POSITION_X 500", "SYN_REPORT 0"}},
         {"a left click there is the right button",
-         report(1, 0, 0, {{.id = 1, .x = 500, .y = 300}}), {"BTN_RIGHT 1", "SYN_REPORT 0"}},
-        {"released", report(0, 0, 0, {{.id = 1, .x = 500, .y = 300}}),
+         report(1, 0, 0, {{.id = 1, .x = 500, .y = 300}}),
+         {"BTN_RIGHT 1", "SYN_REPORT 0"}},
+        {"released",
+         report(0, 0, 0, {{.id = 1, .x = 500, .y = 300}}),
          {"BTN_RIGHT 0", "SYN_REPORT 0"}},
         {"a light touch (size below 8) leaves the mouse's own guess",
          report(1, 0, 0, {{.id = 1, .x = 500, .y = 300, .size = 4}}),
@@ -167,7 +178,8 @@ TEST(TouchReportTranslation, WithoutTheEmulationsTheMouseIsAsItSays) {
         {
             {"a finger in the middle", report(0, 0, 0, {{.id = 1, .x = 0, .y = 300}}),
              touchDown(1, 0, 0, 300)},
-            {"a click there stays a left click", report(1, 0, 0, {{.id = 1, .x = 0, .y = 300}}),
+            {"a click there stays a left click",
+             report(1, 0, 0, {{.id = 1, .x = 0, .y = 300}}),
              {"BTN_LEFT 1", "SYN_REPORT 0"}},
             {"a drag scrolls nothing",
              report(1, 0, 0, {{.id = 1, .x = 0, .y = -300, .state = 4}}),
@@ -182,7 +194,8 @@ TEST(TouchReportTranslation, TheEmulatedWheelComesBeforeTheTouchThatMadeIt) {
     // At the default speed a detent is (64 - 32) * 7 = 224 units of drag.
     run({
         {"a finger down", report(0, 0, 0, {{.id = 2, .x = 0, .y = 0}}), touchDown(2, 0, 0, 0)},
-        {"dragged 230 units up: one detent", report(0, 0, 0, {{.id = 2, .y = -230, .state = 4}}),
+        {"dragged 230 units up: one detent",
+         report(0, 0, 0, {{.id = 2, .y = -230, .state = 4}}),
          {"REL_WHEEL 1", "ABS_MT_POSITION_Y -230", "SYN_REPORT 0"}},
     });
 }
