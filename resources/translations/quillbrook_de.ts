@@ -228,6 +228,26 @@
         <translation>Magic Mouse verbunden.</translation>
     </message>
     <message>
+        <source>drive.kernel</source>
+        <translation>Vom Magic-Mouse-Treiber des Kernels gesteuert.</translation>
+    </message>
+    <message>
+        <source>drive.raw</source>
+        <translation>Von Quillbrook über den rohen HID-Knoten der Maus gesteuert: Der Magic-Mouse-Treiber dieses Kernels kennt das Modell nicht.</translation>
+    </message>
+    <message>
+        <source>drive.plain</source>
+        <translation>Der allgemeine HID-Treiber des Kernels steuert sie als einfache Maus ohne Berührungsdaten: Der Magic-Mouse-Treiber des Kernels kennt dieses Modell ab Linux 6.16.</translation>
+    </message>
+    <message>
+        <source>touch.restored</source>
+        <translation>Die Berührungsfläche der Maus war nach dem erneuten Verbinden aus: wieder eingeschaltet.</translation>
+    </message>
+    <message>
+        <source>touch.restore_failed</source>
+        <translation>Die Berührungsfläche der Maus ist nach dem erneuten Verbinden aus und ließ sich nicht wieder einschalten (Fehler %1). Schalten Sie die Maus aus und wieder ein.</translation>
+    </message>
+    <message>
         <source>error.enable</source>
         <translation>Gesten konnten nicht aktiviert werden: Verbinden Sie zuerst die Magic Mouse und erlauben Sie Eingabesteuerung und Eingabeüberwachung.</translation>
     </message>

@@ -228,6 +228,26 @@
         <translation>Magic Mouse connected.</translation>
     </message>
     <message>
+        <source>drive.kernel</source>
+        <translation>Driven by the kernel's Magic Mouse driver.</translation>
+    </message>
+    <message>
+        <source>drive.raw</source>
+        <translation>Driven by Quillbrook through the mouse's raw HID node: this kernel's Magic Mouse driver does not know the model.</translation>
+    </message>
+    <message>
+        <source>drive.plain</source>
+        <translation>The kernel's generic HID driver holds it, as a plain mouse without touch data: the kernel's Magic Mouse driver knows this model from Linux 6.16.</translation>
+    </message>
+    <message>
+        <source>touch.restored</source>
+        <translation>The mouse's touch surface was off after a reconnection: switched it back on.</translation>
+    </message>
+    <message>
+        <source>touch.restore_failed</source>
+        <translation>The mouse's touch surface is off after a reconnection and could not be switched back on (error %1). Switch the mouse off and on.</translation>
+    </message>
+    <message>
         <source>error.enable</source>
         <translation>Gestures could not be switched on: connect the Magic Mouse and allow input control and input monitoring first.</translation>
     </message>

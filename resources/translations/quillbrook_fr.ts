@@ -228,6 +228,26 @@
         <translation>Magic Mouse connectée.</translation>
     </message>
     <message>
+        <source>drive.kernel</source>
+        <translation>Piloté par le pilote Magic Mouse du noyau.</translation>
+    </message>
+    <message>
+        <source>drive.raw</source>
+        <translation>Piloté par Quillbrook via le nœud HID brut de la souris : le pilote Magic Mouse de ce noyau ne connaît pas ce modèle.</translation>
+    </message>
+    <message>
+        <source>drive.plain</source>
+        <translation>Le pilote HID générique du noyau la gère comme une simple souris sans données tactiles : le pilote Magic Mouse du noyau connaît ce modèle à partir de Linux 6.16.</translation>
+    </message>
+    <message>
+        <source>touch.restored</source>
+        <translation>La surface tactile de la souris était éteinte après la reconnexion : elle a été rallumée.</translation>
+    </message>
+    <message>
+        <source>touch.restore_failed</source>
+        <translation>La surface tactile de la souris est éteinte après la reconnexion et n’a pas pu être rallumée (erreur %1). Éteignez puis rallumez la souris.</translation>
+    </message>
+    <message>
         <source>error.enable</source>
         <translation>Impossible d’activer les gestes : connectez la Magic Mouse et autorisez d’abord le contrôle et la surveillance des entrées.</translation>
     </message>

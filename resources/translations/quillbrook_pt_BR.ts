@@ -228,6 +228,26 @@
         <translation>Magic Mouse conectado.</translation>
     </message>
     <message>
+        <source>drive.kernel</source>
+        <translation>Controlado pelo driver Magic Mouse do kernel.</translation>
+    </message>
+    <message>
+        <source>drive.raw</source>
+        <translation>Controlado pelo Quillbrook pelo nó HID bruto do mouse: o driver Magic Mouse deste kernel não conhece o modelo.</translation>
+    </message>
+    <message>
+        <source>drive.plain</source>
+        <translation>O driver HID genérico do kernel o controla como um mouse simples, sem dados de toque: o driver Magic Mouse do kernel conhece este modelo a partir do Linux 6.16.</translation>
+    </message>
+    <message>
+        <source>touch.restored</source>
+        <translation>A superfície de toque do mouse estava desligada após a reconexão: foi religada.</translation>
+    </message>
+    <message>
+        <source>touch.restore_failed</source>
+        <translation>A superfície de toque do mouse está desligada após a reconexão e não pôde ser religada (erro %1). Desligue e ligue o mouse.</translation>
+    </message>
+    <message>
         <source>error.enable</source>
         <translation>Não foi possível ativar os gestos: conecte o Magic Mouse e permita antes o controle e o monitoramento de entrada.</translation>
     </message>

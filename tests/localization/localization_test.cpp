@@ -71,6 +71,11 @@ const std::vector<CatalogueEntry> catalogue = {{"action.default", 0},
                                                {"sensor.missing", 1},
                                                {"sensor.blocked", 1},
                                                {"sensor.connected", 1},
+                                               {"drive.kernel", 0},
+                                               {"drive.raw", 0},
+                                               {"drive.plain", 0},
+                                               {"touch.restored", 0},
+                                               {"touch.restore_failed", 1},
                                                {"error.enable", 0},
                                                {"error.paused", 0},
                                                {"error.action", 2},
@@ -228,7 +233,7 @@ private slots:
     }
     void shippedTranslationsCoverTheCatalogue() {
         QFETCH(QString, language);
-        QCOMPARE(catalogue.size(), std::size_t{78});
+        QCOMPARE(catalogue.size(), std::size_t{83});
         QTranslator translator;
         QVERIFY(translator.load(translationsDir() + QStringLiteral("/quillbrook_") + language +
                                 QStringLiteral(".qm")));
