@@ -451,7 +451,8 @@ void ScrollEngine::considerStart() {
     if (primary == nullptr) {
         return;
     }
-    const bool sideways = std::abs(primary->x - primary->startX) > std::abs(primary->y - primary->startY);
+    const bool sideways =
+        std::abs(primary->x - primary->startX) > std::abs(primary->y - primary->startY);
     if (sideways && presentCount() > 1) {
         startPairing(*primary);
         return;
@@ -670,8 +671,7 @@ void ScrollEngine::emitHiRes(Axis axis, double hiRes) {
         return;
     }
     const auto index = static_cast<std::size_t>(axis == Axis::vertical ? 0 : 1);
-    const double exact =
-        std::clamp(residual_[index] + hiRes, -mostHiResPerStep, mostHiResPerStep);
+    const double exact = std::clamp(residual_[index] + hiRes, -mostHiResPerStep, mostHiResPerStep);
     const double whole = std::trunc(exact);
     residual_[index] = exact - whole;
     const auto units = static_cast<std::int32_t>(whole);

@@ -261,7 +261,7 @@ private:
     double glideDone_ = 0; // the glide is written up to this time
     double nextTick_ = 0;
 
-    std::array<double, 2> residual_{};       // fractions of a hi-res unit carried, per axis
+    std::array<double, 2> residual_{};        // fractions of a hi-res unit carried, per axis
     std::array<std::int32_t, 2> detentsAt_{}; // hi-res units towards the next detent, per axis
     ScrollStep* out_ = nullptr;
 };

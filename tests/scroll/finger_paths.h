@@ -111,8 +111,8 @@ struct Recording {
                 // Whole driver units, then normalized over each axis's range as the reader does.
                 const double ux = std::round(mm.x * unitsPerMmX + wx);
                 const double uy = std::round(mm.y * unitsPerMmY + wy);
-                packet.fingers.push_back(Finger{contact.id, (ux - minX) / (maxX - minX),
-                                                (uy - minY) / (maxY - minY)});
+                packet.fingers.push_back(
+                    Finger{contact.id, (ux - minX) / (maxX - minX), (uy - minY) / (maxY - minY)});
             }
             list.push_back(packet);
             if (packet.fingers.empty() && t >= last) {

@@ -121,8 +121,15 @@ INSTANTIATE_TEST_SUITE_P(
         // A unit of travel a report is half a hi-res unit: only carried fractions add up.
         DistanceCase{"ACreepingFingerStillScrolls", {0, 5}, {0, -5}, 6.0, 1, 10 * mmRate},
         // Its hi-res steps jitter either way by a unit: the detents still come.
-        DistanceCase{"AJitteringSlowScrollStillClicksItsDetents", {0, 8}, {0, -8}, 4.0, 1,
-                     16 * mmRate, 0, 1.5, 8}),
+        DistanceCase{"AJitteringSlowScrollStillClicksItsDetents",
+                     {0, 8},
+                     {0, -8},
+                     4.0,
+                     1,
+                     16 * mmRate,
+                     0,
+                     1.5,
+                     8}),
     [](const auto& param) { return param.param.name; });
 
 TEST(Detents, StayPairedWithTheHiResAmountsAcrossAReversal) {
@@ -260,8 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         AxisCase{"ASidewaysWobbleStaysVertical",
                  [](double at) {
-                     return Mm{1.5 * std::sin(2 * 3.14159265 * 4 * at),
-                               10 - 20 * stroke(at / 0.8)};
+                     return Mm{1.5 * std::sin(2 * 3.14159265 * 4 * at), 10 - 20 * stroke(at / 0.8)};
                  },
                  20 * mmRate},
         AxisCase{"ADiagonalThatStartsUprightStaysUpright",
@@ -393,7 +399,10 @@ INSTANTIATE_TEST_SUITE_P(
                     NoGlideCase{"AFingerThatStoppedFirst", ScrollMode::smoothWithMomentum,
                                 slide(1, {0, 10}, {0, -10}, 0, 0.02, 0.2, 0.3)},
                     NoGlideCase{"AFingerLiftedSlowly", ScrollMode::smoothWithMomentum,
-                                Contact{1, 0, 0.6, [](double at) { return Mm{0, 5 - 20 * at}; }}}),
+                                Contact{1, 0, 0.6,
+                                        [](double at) {
+                                            return Mm{0, 5 - 20 * at};
+                                        }}}),
     [](const auto& param) { return param.param.name; });
 
 // Everything that stops a glide, 0.2 s into it.
@@ -575,8 +584,8 @@ INSTANTIATE_TEST_SUITE_P(
                   }(),
                   0, 0, true},
         SwipeCase{"OneFingerBesideARestingOneScrolls",
-                  Recording{{rest(1, {0, 8}, 0, 0.3), slide(2, {-15, -5}, {15, -5}, 0, 0.05,
-                                                            0.15, 0.26)}},
+                  Recording{{rest(1, {0, 8}, 0, 0.3),
+                             slide(2, {-15, -5}, {15, -5}, 0, 0.05, 0.15, 0.26)}},
                   0, 0, true},
         SwipeCase{"NotWhileThePointerMoves",
                   [] {
@@ -626,8 +635,7 @@ std::vector<std::int64_t> taps(const std::vector<Packet>& packets, ScrollEngine*
 
 TEST(Taps, ATouchThatScrolledIsNoTapAndAStillOneIsOne) {
     // 3 mm sideways in 0.1 s: within the recognizer's own radius (0.045 of the 90 mm width).
-    const auto flickPackets =
-        Recording{{slide(1, {0, 0}, {3, 0}, 0, 0.03, 0.1, 0.15)}}.packets();
+    const auto flickPackets = Recording{{slide(1, {0, 0}, {3, 0}, 0, 0.03, 0.1, 0.15)}}.packets();
     ASSERT_EQ(taps(flickPackets, nullptr), std::vector<std::int64_t>{1})
         << "the recognizer alone takes it for a tap";
     ScrollEngine engine = engineFor(ScrollMode::smoothWithMomentum);
@@ -655,9 +663,9 @@ TEST(Log, TellsEveryTransitionAndWhatShouldNeverCome) {
                         (entry.bug ? std::string(": ") + entry.note : ""));
     });
     play(engine, Recording{{upstroke()}}.packets());
-    EXPECT_EQ(lines, (std::vector<std::string>{"idle -touch-> touching",
-                                               "touching -motion-> scrolling",
-                                               "scrolling -allLifted-> idle"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"idle -touch-> touching", "touching -motion-> scrolling",
+                                        "scrolling -allLifted-> idle"}));
     lines.clear();
     engine.tick(5.0);
     engine.frame({}, 1.0, false, false);

@@ -46,8 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(StoredCase{"NothingStored", {}, {}, {Mode::smoothWithMomentum, 1.0}},
                     StoredCase{"System", "system", {}, {Mode::system, 1.0}},
                     StoredCase{"Smooth", "smooth", 150, {Mode::smooth, 1.5}},
-                    StoredCase{"WithMomentum", "smoothWithMomentum", 25,
-                               {Mode::smoothWithMomentum, 0.25}},
+                    StoredCase{
+                        "WithMomentum", "smoothWithMomentum", 25, {Mode::smoothWithMomentum, 0.25}},
                     StoredCase{"AnUnknownModeIsTheDefault", "Smooth", {}, {}},
                     StoredCase{"ZeroIsTheDefaultSpeed", "smooth", 0, {Mode::smooth, 1.0}},
                     StoredCase{"TooFastIsTheFastest", {}, 10000, {Mode::smoothWithMomentum, 4.0}},

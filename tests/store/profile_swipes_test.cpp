@@ -86,7 +86,7 @@ struct SwipeDecodeCase {
     std::string name;
     std::string extra; // members added to the stored profile
     bool decodes = true;
-    Codes actions{}; // after sanitize
+    Codes actions{};                        // after sanitize
     std::optional<std::uint16_t> leftKey{}; // the left swipe's shortcut key, after sanitize
 };
 
@@ -117,19 +117,22 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         SwipeDecodeCase{"Absent", "{}", true, {0, 0}},
         SwipeDecodeCase{"ActionsOnly", R"({"swipeActions":[11]})", true, {11, 0}},
-        SwipeDecodeCase{"LongerListsCut", R"({"swipeActions":[5,6,7],"swipeShortcuts":[]})",
-                        true, {5, 6}},
+        SwipeDecodeCase{
+            "LongerListsCut", R"({"swipeActions":[5,6,7],"swipeShortcuts":[]})", true, {5, 6}},
         SwipeDecodeCase{"CustomWithItsShortcut",
                         R"({"swipeActions":[14,0],"swipeShortcuts":[{"keyCode":3,"flags":0,
                             "label":"F"},null]})",
-                        true, {14, 0}, 3},
-        SwipeDecodeCase{"CustomWithoutAShortcutIsRepaired", R"({"swipeActions":[14,14]})", true,
-                        {0, 0}},
+                        true,
+                        {14, 0},
+                        3},
+        SwipeDecodeCase{
+            "CustomWithoutAShortcutIsRepaired", R"({"swipeActions":[14,14]})", true, {0, 0}},
         SwipeDecodeCase{"CodesOutsideTheCatalogue", R"({"swipeActions":[15,-1]})", true, {0, 0}},
         SwipeDecodeCase{"AnInvalidShortcutIsDropped",
                         R"({"swipeActions":[14,0],"swipeShortcuts":[{"keyCode":200,"flags":0,
                             "label":"far"}]})",
-                        true, {0, 0}},
+                        true,
+                        {0, 0}},
         SwipeDecodeCase{"ActionsNotAnArray", R"({"swipeActions":3})", false},
         SwipeDecodeCase{"ActionNull", R"({"swipeActions":[null]})", false},
         SwipeDecodeCase{"ActionFraction", R"({"swipeActions":[1.5]})", false},
