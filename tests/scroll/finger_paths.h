@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Finger paths as the Magic Mouse reports them, for the scroll engine's tables: positions in
 // the driver's own units (x -1100..1258 at 26 units/mm, y -1589..2047 at 70 units/mm, evdev's
-// y, which grows towards the user), whole units as the device sends them, a report every 8 ms
-// with a little jitter, and a contact that wobbles by a unit or two as a resting finger does.
+// y, which grows towards the user), whole units as the device sends them, passed through the
+// input core's fuzz filter as evdev readers get them (fuzz 4 on both axes), a report every
+// 8 ms with a little jitter, and a contact that wobbles by a unit or two as a resting finger
+// does.
 // A slide follows the minimum-jerk profile of a hand's stroke (slow start, fast middle, slow
 // end), not a straight ramp, so velocities at the lift are those of a real flick.
 //
@@ -16,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "gestures.h"
@@ -31,6 +34,23 @@ inline constexpr double unitsPerMmX = 26;
 inline constexpr double unitsPerMmY = 70;
 inline constexpr SurfaceSize magicMouse{(maxX - minX) / unitsPerMmX, (maxY - minY) / unitsPerMmY};
 inline constexpr double reportSeconds = 0.008;
+inline constexpr int axisFuzz = 4;
+
+// The input core's filter of ABS values with a fuzz (input_defuzz_abs_event in the kernel's
+// drivers/input/input.c): a change within half the fuzz is dropped, within the fuzz it moves a
+// quarter of the way, within twice the fuzz half of it; the old value is the slot's last one.
+inline int defuzz(int value, int old, int fuzz) {
+    if (value > old - fuzz / 2 && value < old + fuzz / 2) {
+        return old;
+    }
+    if (value > old - fuzz && value < old + fuzz) {
+        return (old * 3 + value) / 4;
+    }
+    if (value > old - fuzz * 2 && value < old + fuzz * 2) {
+        return (old + value) / 2;
+    }
+    return value;
+}
 
 // A point on the surface in millimetres from its centre-ish origin (driver unit 0, 0).
 struct Mm {
@@ -98,6 +118,8 @@ struct Recording {
             last = std::max(last, contact.until);
         }
         std::vector<Packet> list;
+        // Per contact, what evdev last reported on each axis (a new contact starts afresh).
+        std::vector<std::optional<std::pair<int, int>>> reported(contacts.size());
         for (int k = 0;; ++k) {
             const double t = first + k * reportSeconds + (k == 0 ? 0 : jitterOf(random));
             Packet packet{t, {}, pointer(t), button(t)};
