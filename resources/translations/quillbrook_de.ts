@@ -396,5 +396,49 @@
         <source>battery.low</source>
         <translation>Die Batterie der Magic Mouse steht bei %1 %. Laden Sie sie bald.</translation>
     </message>
+    <message>
+        <source>section.swipe</source>
+        <translation>Wischen mit zwei Fingern</translation>
+    </message>
+    <message>
+        <source>swipe.left</source>
+        <translation>Nach links</translation>
+    </message>
+    <message>
+        <source>swipe.right</source>
+        <translation>Nach rechts</translation>
+    </message>
+    <message>
+        <source>section.scroll</source>
+        <translation>Bildlauf</translation>
+    </message>
+    <message>
+        <source>scroll.system</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>scroll.smooth</source>
+        <translation>Sanft</translation>
+    </message>
+    <message>
+        <source>scroll.momentum</source>
+        <translation>Sanft mit Schwung</translation>
+    </message>
+    <message>
+        <source>scroll.speed</source>
+        <translation>Geschwindigkeit:</translation>
+    </message>
+    <message>
+        <source>scroll.speed.value</source>
+        <translation>%1 %</translation>
+    </message>
+    <message>
+        <source>scroll.hint</source>
+        <translation>„System“ überlässt den Bildlauf wie bisher dem Treiber der Maus. Sanfter Bildlauf folgt dem Finger auf der Oberfläche; mit Schwung gleitet die Seite nach einem schnellen Abheben weiter.</translation>
+    </message>
+    <message>
+        <source>swipe.default</source>
+        <translation>%1: %2</translation>
+    </message>
 </context>
 </TS>

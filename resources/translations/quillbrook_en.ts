@@ -396,5 +396,49 @@
         <source>battery.low</source>
         <translation>The Magic Mouse battery is at %1 %. Charge it soon.</translation>
     </message>
+    <message>
+        <source>section.swipe</source>
+        <translation>Swipes with two fingers</translation>
+    </message>
+    <message>
+        <source>swipe.left</source>
+        <translation>To the left</translation>
+    </message>
+    <message>
+        <source>swipe.right</source>
+        <translation>To the right</translation>
+    </message>
+    <message>
+        <source>section.scroll</source>
+        <translation>Scrolling</translation>
+    </message>
+    <message>
+        <source>scroll.system</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>scroll.smooth</source>
+        <translation>Smooth</translation>
+    </message>
+    <message>
+        <source>scroll.momentum</source>
+        <translation>Smooth with momentum</translation>
+    </message>
+    <message>
+        <source>scroll.speed</source>
+        <translation>Speed:</translation>
+    </message>
+    <message>
+        <source>scroll.speed.value</source>
+        <translation>%1%</translation>
+    </message>
+    <message>
+        <source>scroll.hint</source>
+        <translation>System leaves scrolling to the mouse's driver, as before. Smooth scrolling follows the finger on the surface; with momentum the page glides on after a quick lift.</translation>
+    </message>
+    <message>
+        <source>swipe.default</source>
+        <translation>%1: %2</translation>
+    </message>
 </context>
 </TS>

@@ -396,5 +396,49 @@
         <source>battery.low</source>
         <translation>La batería del Magic Mouse está al %1 %. Cárgala pronto.</translation>
     </message>
+    <message>
+        <source>section.swipe</source>
+        <translation>Deslizar con dos dedos</translation>
+    </message>
+    <message>
+        <source>swipe.left</source>
+        <translation>Izquierda</translation>
+    </message>
+    <message>
+        <source>swipe.right</source>
+        <translation>Derecha</translation>
+    </message>
+    <message>
+        <source>section.scroll</source>
+        <translation>Desplazamiento</translation>
+    </message>
+    <message>
+        <source>scroll.system</source>
+        <translation>Sistema</translation>
+    </message>
+    <message>
+        <source>scroll.smooth</source>
+        <translation>Suave</translation>
+    </message>
+    <message>
+        <source>scroll.momentum</source>
+        <translation>Suave con inercia</translation>
+    </message>
+    <message>
+        <source>scroll.speed</source>
+        <translation>Velocidad:</translation>
+    </message>
+    <message>
+        <source>scroll.speed.value</source>
+        <translation>%1 %</translation>
+    </message>
+    <message>
+        <source>scroll.hint</source>
+        <translation>«Sistema» deja el desplazamiento al controlador del ratón, como hasta ahora. El desplazamiento suave sigue al dedo sobre la superficie; con inercia, la página sigue deslizándose tras levantar el dedo rápidamente.</translation>
+    </message>
+    <message>
+        <source>swipe.default</source>
+        <translation>%1: %2</translation>
+    </message>
 </context>
 </TS>

@@ -396,5 +396,49 @@
         <source>battery.low</source>
         <translation>La batterie de la Magic Mouse est à %1 %. Rechargez-la bientôt.</translation>
     </message>
+    <message>
+        <source>section.swipe</source>
+        <translation>Balayages à deux doigts</translation>
+    </message>
+    <message>
+        <source>swipe.left</source>
+        <translation>À gauche</translation>
+    </message>
+    <message>
+        <source>swipe.right</source>
+        <translation>À droite</translation>
+    </message>
+    <message>
+        <source>section.scroll</source>
+        <translation>Défilement</translation>
+    </message>
+    <message>
+        <source>scroll.system</source>
+        <translation>Système</translation>
+    </message>
+    <message>
+        <source>scroll.smooth</source>
+        <translation>Fluide</translation>
+    </message>
+    <message>
+        <source>scroll.momentum</source>
+        <translation>Fluide avec inertie</translation>
+    </message>
+    <message>
+        <source>scroll.speed</source>
+        <translation>Vitesse :</translation>
+    </message>
+    <message>
+        <source>scroll.speed.value</source>
+        <translation>%1 %</translation>
+    </message>
+    <message>
+        <source>scroll.hint</source>
+        <translation>« Système » laisse le défilement au pilote de la souris, comme avant. Le défilement fluide suit le doigt sur la surface ; avec inertie, la page continue de glisser après un lever rapide.</translation>
+    </message>
+    <message>
+        <source>swipe.default</source>
+        <translation>%1 : %2</translation>
+    </message>
 </context>
 </TS>

@@ -396,5 +396,49 @@
         <source>battery.low</source>
         <translation>A bateria do Magic Mouse está em %1 %. Carregue-a em breve.</translation>
     </message>
+    <message>
+        <source>section.swipe</source>
+        <translation>Deslizar com dois dedos</translation>
+    </message>
+    <message>
+        <source>swipe.left</source>
+        <translation>Esquerda</translation>
+    </message>
+    <message>
+        <source>swipe.right</source>
+        <translation>Direita</translation>
+    </message>
+    <message>
+        <source>section.scroll</source>
+        <translation>Rolagem</translation>
+    </message>
+    <message>
+        <source>scroll.system</source>
+        <translation>Sistema</translation>
+    </message>
+    <message>
+        <source>scroll.smooth</source>
+        <translation>Suave</translation>
+    </message>
+    <message>
+        <source>scroll.momentum</source>
+        <translation>Suave com inércia</translation>
+    </message>
+    <message>
+        <source>scroll.speed</source>
+        <translation>Velocidade:</translation>
+    </message>
+    <message>
+        <source>scroll.speed.value</source>
+        <translation>%1%</translation>
+    </message>
+    <message>
+        <source>scroll.hint</source>
+        <translation>“Sistema” deixa a rolagem com o driver do mouse, como antes. A rolagem suave acompanha o dedo na superfície; com inércia, a página continua deslizando depois de levantar o dedo rapidamente.</translation>
+    </message>
+    <message>
+        <source>swipe.default</source>
+        <translation>%1: %2</translation>
+    </message>
 </context>
 </TS>
