@@ -73,12 +73,13 @@ std::unique_ptr<HidrawSource> HidrawSource::open(const HidMouse& mouse, int& err
         error = ENOMEM;
         return nullptr;
     }
-    source->translator_ = std::make_unique<MagicMouseTranslator>(mouse.kind.touchReport, parameters);
-    error = switchTouchReportsOn(source->hidrawFd_, mouse.kind);
-    if (error != 0) {
-        return nullptr;
-    }
+    source->translator_ =
+        std::make_unique<MagicMouseTranslator>(mouse.kind.touchReport, parameters);
     return source;
+}
+
+int HidrawSource::switchOn() noexcept {
+    return switchTouchReportsOn(hidrawFd_, mouse_.kind);
 }
 
 HidrawSource::~HidrawSource() {
@@ -119,7 +120,8 @@ void HidrawSource::wake() noexcept {
 }
 
 HidrawSource::Read HidrawSource::read(std::vector<input_event>& out, int timeoutMs) {
-    std::array<pollfd, 3> fds{{{hidrawFd_, POLLIN, 0}, {genericFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}}};
+    std::array<pollfd, 3> fds{
+        {{hidrawFd_, POLLIN, 0}, {genericFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}}};
     for (;;) {
         const int ready = ::poll(fds.data(), fds.size(), timeoutMs);
         if (ready < 0) {
@@ -164,8 +166,9 @@ HidrawSource::Read HidrawSource::read(std::vector<input_event>& out, int timeout
         if (got == 0) {
             return Read::events;
         }
-        translator_->translate(std::span<const std::uint8_t>(report.data(), static_cast<std::size_t>(got)),
-                               monotonicNow(), out);
+        translator_->translate(
+            std::span<const std::uint8_t>(report.data(), static_cast<std::size_t>(got)),
+            monotonicNow(), out);
     }
 }
 

@@ -8,6 +8,8 @@
 // events.
 //
 //   auto source = HidrawSource::open(mouse, error);   // mouse: driveOf() == rawHid
+//   // (a keeper attached first where !pointerSurvivesSwitchOn(mouse))
+//   source->switchOn();                                // where the driver would
 //   source->hold();                                    // the generic node delivers nothing now
 //   std::vector<input_event> events;
 //   while (source->read(events, -1) == HidrawSource::Read::events) { feed(events); ... }
@@ -30,12 +32,11 @@ namespace qb::detail {
 
 class HidrawSource {
 public:
-    // Opens the mouse's hidraw node and its generic event node and switches the touch reports
-    // on where the driver would (Bluetooth). Nothing on failure, with `error` the errno of the
-    // open that failed (EACCES without the udev rule's access), or of the switch-on.
-    [[nodiscard]] static std::unique_ptr<HidrawSource> open(const HidMouse& mouse, int& error,
-                                                            const DriverParameters& parameters =
-                                                                readDriverParameters());
+    // Opens the mouse's hidraw node and its generic event node. Nothing on failure, with
+    // `error` the errno of the open that failed (EACCES without the udev rule's access).
+    [[nodiscard]] static std::unique_ptr<HidrawSource>
+    open(const HidMouse& mouse, int& error,
+         const DriverParameters& parameters = readDriverParameters());
     ~HidrawSource(); // releases the generic node and closes both nodes
     HidrawSource(const HidrawSource&) = delete;
     HidrawSource& operator=(const HidrawSource&) = delete;
@@ -44,6 +45,12 @@ public:
     // in it (applyEvents) and the clone copies it (CloneLayout::of).
     [[nodiscard]] libevdev* device() const noexcept { return device_.get(); }
     [[nodiscard]] const HidMouse& mouse() const noexcept { return mouse_; }
+
+    // Switches the touch reports on where the driver would (f1 02 01 over Bluetooth, with
+    // its one retry; nothing over USB): 0 or the errno. Nothing switches them off again until
+    // the mouse reconnects, so where the generic driver's pointer would not survive it
+    // (pointerSurvivesSwitchOn), the keeper must be attached before this.
+    int switchOn() noexcept;
 
     // Grabs the generic driver's event node (EVIOCGRAB): 0 or the errno (EBUSY: another
     // program holds it). Every event of it is then read and dropped here.

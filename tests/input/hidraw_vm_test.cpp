@@ -203,6 +203,8 @@ TEST_P(UsbC, TouchReportsComeWhereTheDriverSaysAndTheSwitchOnTurnsThemOn) {
     int error = -1;
     auto source = HidrawSource::open(hid, error);
     ASSERT_TRUE(source) << std::strerror(error);
+    EXPECT_TRUE(mouse->featureRequests().empty()) << "opening the nodes sends nothing";
+    ASSERT_EQ(source->switchOn(), 0);
     const auto requests = mouse->featureRequests();
     if (bluetooth) {
         ASSERT_EQ(requests.size(), 1U);
@@ -230,6 +232,7 @@ TEST_P(UsbC, WhileHeldTheGenericNodeDeliversNothingAndTheCloneMovesByTheReports)
     int error = -1;
     auto source = HidrawSource::open(hid, error);
     ASSERT_TRUE(source) << std::strerror(error);
+    ASSERT_EQ(source->switchOn(), 0);
     ASSERT_EQ(source->hold(), 0);
 
     // The clone the reader makes in this mode copies the translated device.
@@ -278,7 +281,7 @@ TEST_P(UsbC, KilledWithSigkillTheHolderLeavesAWorkingMouse) {
     if (child == 0) {
         int error = 0;
         auto source = HidrawSource::open(hid, error);
-        const char answer = source && source->hold() == 0 ? 'y' : 'n';
+        const char answer = source && source->switchOn() == 0 && source->hold() == 0 ? 'y' : 'n';
         [[maybe_unused]] const ssize_t written = ::write(ready[1], &answer, 1);
         for (;;) {
             ::pause();
@@ -337,6 +340,7 @@ TEST(UsbCButtonsOnly, SwitchedOnTheGenericDriverMakesNothing) {
         int error = -1;
         auto source = HidrawSource::open(hid, error);
         ASSERT_TRUE(source) << std::strerror(error);
+        ASSERT_EQ(source->switchOn(), 0);
     }
     mouse->send({.left = true, .dx = 4, .dy = 4, .touches = {}});
     EXPECT_TRUE(desktop.readFor(kQuietWait).empty()) << "neither motion nor buttons";
@@ -380,9 +384,10 @@ TEST(Keeper, StandsInForAKilledProgramAndHandsTheMouseBack) {
     ASSERT_GE(program, 0);
     if (program == 0) {
         int error = 0;
+        // The order the program keeps: the keeper first, then the switch-on.
         auto source = HidrawSource::open(hid, error);
         auto keeper = source ? detail::MouseKeeper::attach(hid, QB_KEEPER, error) : nullptr;
-        const char answer = keeper && source->hold() == 0 ? 'y' : 'n';
+        const char answer = keeper && source->switchOn() == 0 && source->hold() == 0 ? 'y' : 'n';
         [[maybe_unused]] const ssize_t written = ::write(ready[1], &answer, 1);
         for (;;) {
             ::pause();
