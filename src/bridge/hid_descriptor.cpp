@@ -296,8 +296,9 @@ const HidReport* findReport(const std::vector<HidReport>& reports, HidReportType
 }
 
 bool genericPointerFromTouchReport(const HidReport& report) noexcept {
-    return fieldIs(report, usageButton1, 0, 1, false) && fieldIs(report, usageButton2, 1, 1, false) &&
-           fieldIs(report, usageX, 8, 16, true) && fieldIs(report, usageY, 24, 16, true);
+    return fieldIs(report, usageButton1, 0, 1, false) &&
+           fieldIs(report, usageButton2, 1, 1, false) && fieldIs(report, usageX, 8, 16, true) &&
+           fieldIs(report, usageY, 24, 16, true);
 }
 
 } // namespace qb::detail

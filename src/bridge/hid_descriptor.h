@@ -47,11 +47,11 @@ struct HidReport {
 // The reports a descriptor declares, in the order their ids first appear; nothing when the
 // bytes are not a well-formed descriptor (an item cut short, a collection left open or closed
 // twice, a report larger than hid-core accepts).
-[[nodiscard]] std::optional<std::vector<HidReport>> parseReportDescriptor(
-    std::span<const std::uint8_t> bytes);
+[[nodiscard]] std::optional<std::vector<HidReport>>
+parseReportDescriptor(std::span<const std::uint8_t> bytes);
 
-[[nodiscard]] const HidReport* findReport(const std::vector<HidReport>& reports,
-                                          HidReportType type, std::uint8_t id) noexcept;
+[[nodiscard]] const HidReport* findReport(const std::vector<HidReport>& reports, HidReportType type,
+                                          std::uint8_t id) noexcept;
 
 // Whether the generic driver makes a working mouse of the Magic Mouse 2's input report 0x12
 // by itself: buttons 1 and 2 in the first two bits and relative X and Y as 16-bit fields in the

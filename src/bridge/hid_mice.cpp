@@ -10,18 +10,11 @@
 
 #include <libudev.h>
 
+#include "udev_handles.h"
+
 namespace qb::detail {
 
 namespace {
-
-struct UdevDeleter {
-    void operator()(udev* u) const noexcept { udev_unref(u); }
-    void operator()(udev_enumerate* e) const noexcept { udev_enumerate_unref(e); }
-    void operator()(udev_device* d) const noexcept { udev_device_unref(d); }
-};
-using Udev = std::unique_ptr<udev, UdevDeleter>;
-using UdevEnumerate = std::unique_ptr<udev_enumerate, UdevDeleter>;
-using UdevDevice = std::unique_ptr<udev_device, UdevDeleter>;
 
 bool hex16(std::string_view text, std::uint16_t& out) {
     if (text.size() != 4) {
@@ -151,9 +144,8 @@ std::optional<HidMouse> hidMouseOfEventNode(const std::string& eventNode) {
     if (!context) {
         return std::nullopt;
     }
-    const UdevDevice event(
-        udev_device_new_from_subsystem_sysname(context.get(), "input",
-                                               eventNode.substr(eventNode.rfind('/') + 1).c_str()));
+    const UdevDevice event(udev_device_new_from_subsystem_sysname(
+        context.get(), "input", eventNode.substr(eventNode.rfind('/') + 1).c_str()));
     if (!event) {
         return std::nullopt;
     }

@@ -73,6 +73,9 @@ public:
     void wake() noexcept;
 
     [[nodiscard]] int hidrawFd() const noexcept { return hidrawFd_; }
+    // The buttons the mouse holds down as its reports said (bit 0 left, 1 right, 2 middle): the
+    // kernel's view, for the grab, which waits until none is held.
+    [[nodiscard]] unsigned heldButtons() const noexcept { return translator_->heldButtons(); }
 
 private:
     HidrawSource() = default;

@@ -11,19 +11,11 @@
 #include <linux/input.h>
 
 #include "own_devices.h"
+#include "udev_handles.h"
 
 namespace qb::detail {
 
 namespace {
-
-struct UdevDeleter {
-    void operator()(udev* u) const noexcept { udev_unref(u); }
-    void operator()(udev_enumerate* e) const noexcept { udev_enumerate_unref(e); }
-    void operator()(udev_device* d) const noexcept { udev_device_unref(d); }
-};
-using Udev = std::unique_ptr<udev, UdevDeleter>;
-using UdevEnumerate = std::unique_ptr<udev_enumerate, UdevDeleter>;
-using UdevDevice = std::unique_ptr<udev_device, UdevDeleter>;
 
 std::string_view attribute(udev_device* device, const char* name) {
     const char* value = udev_device_get_sysattr_value(device, name);

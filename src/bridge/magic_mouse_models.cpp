@@ -14,8 +14,8 @@ constexpr std::uint16_t appleUsb = 0x05ac;
 constexpr std::uint16_t appleBluetooth = 0x004c;
 
 constexpr std::array<MagicMouseKind, 5> kinds{{
-    {MouseModel::first, busBluetooth, appleUsb, 0x030d, firstModelTouchReport,
-     firstModelSwitchOn, false},
+    {MouseModel::first, busBluetooth, appleUsb, 0x030d, firstModelTouchReport, firstModelSwitchOn,
+     false},
     {MouseModel::magicMouse2, busBluetooth, appleBluetooth, 0x0269, magicMouse2TouchReport,
      magicMouse2SwitchOn, true},
     {MouseModel::magicMouse2, busUsb, appleUsb, 0x0269, magicMouse2TouchReport, {}, false},

@@ -25,9 +25,9 @@
 namespace qb::detail {
 
 enum class MouseModel {
-    first,        // Magic Mouse, 2009
-    magicMouse2,  // Magic Mouse 2, Lightning
-    usbC,         // Magic Mouse with USB-C, 2024
+    first,       // Magic Mouse, 2009
+    magicMouse2, // Magic Mouse 2, Lightning
+    usbC,        // Magic Mouse with USB-C, 2024
 };
 
 inline constexpr std::uint16_t busUsb = 0x0003;

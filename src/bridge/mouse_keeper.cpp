@@ -44,11 +44,7 @@ int connectToRunning(const std::string& name) {
         return -1;
     }
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    // Abstract: a leading NUL, and the name's bytes without a terminator.
-    std::memcpy(address.sun_path + 1, name.data(), std::min(name.size(), sizeof address.sun_path - 1));
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 +
-                                               std::min(name.size(), sizeof address.sun_path - 1));
+    const socklen_t length = abstractAddress(name, address);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || !peerIsUs(fd)) {
         ::close(fd);
         return -1;
@@ -72,6 +68,14 @@ int spawnKeeper(const std::string& executable, const HidMouse& mouse, int theirs
 }
 
 } // namespace
+
+socklen_t abstractAddress(const std::string& name, sockaddr_un& address) noexcept {
+    address = sockaddr_un{};
+    address.sun_family = AF_UNIX;
+    const std::size_t length = std::min(name.size(), sizeof address.sun_path - 1);
+    std::memcpy(address.sun_path + 1, name.data(), length);
+    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
+}
 
 std::string keeperSocketName(const std::string& hidSysname) {
     return "quillbrook-keeper/" + std::to_string(::getuid()) + "/" + hidSysname;

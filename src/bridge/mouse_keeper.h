@@ -25,6 +25,9 @@
 #include <memory>
 #include <string>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+
 #include "hid_mice.h"
 
 namespace qb::detail {
@@ -40,6 +43,8 @@ inline constexpr const char* keeperPhys = "quillbrook/keeper";
 
 // The abstract socket name (without the leading NUL) a keeper of this mouse listens on.
 [[nodiscard]] std::string keeperSocketName(const std::string& hidSysname);
+// That name as a socket address (a leading NUL, the name's bytes, no terminator): its length.
+[[nodiscard]] socklen_t abstractAddress(const std::string& name, sockaddr_un& address) noexcept;
 
 // The keeper's executable: beside the program in the build tree, in libexec when installed.
 [[nodiscard]] std::string keeperExecutable();
@@ -49,9 +54,8 @@ public:
     // Attaches to the keeper of `mouse` (a running one, else one started from `executable`)
     // and makes it stand by, so that the program may hold the mouse. Nothing on failure, with
     // `error` an errno (ENOENT: no keeper executable).
-    [[nodiscard]] static std::unique_ptr<MouseKeeper> attach(const HidMouse& mouse,
-                                                             const std::string& executable,
-                                                             int& error);
+    [[nodiscard]] static std::unique_ptr<MouseKeeper>
+    attach(const HidMouse& mouse, const std::string& executable, int& error);
     // Closes the connection: the keeper takes the mouse.
     ~MouseKeeper();
     MouseKeeper(const MouseKeeper&) = delete;

@@ -333,8 +333,7 @@ void MagicMouseTranslator::emitScroll(Touch& touch, int state, std::int32_t x, s
 void MagicMouseTranslator::emitTouch(int rawIndex, const std::uint8_t* t, std::int64_t nowNs) {
     const int id = ((t[6] << 2) | (t[5] >> 6)) & 0xf;
     const std::int32_t x = topBits((std::uint32_t{t[1]} << 28) | (std::uint32_t{t[0]} << 20), 12);
-    const std::int32_t y =
-        -topBits((std::uint32_t{t[2]} << 24) | (std::uint32_t{t[1]} << 16), 12);
+    const std::int32_t y = -topBits((std::uint32_t{t[2]} << 24) | (std::uint32_t{t[1]} << 16), 12);
     const int size = t[5] & 0x3f;
     const int orientation = (t[6] >> 2) - 32;
     const int touchMajor = t[3];

@@ -36,8 +36,8 @@ struct DriverParameters {
 
 // The parameters the loaded module has, where it is loaded (it may be, for the other mice),
 // else the defaults. `parametersDir` is /sys/module/hid_magicmouse/parameters.
-[[nodiscard]] DriverParameters readDriverParameters(
-    const std::string& parametersDir = "/sys/module/hid_magicmouse/parameters");
+[[nodiscard]] DriverParameters
+readDriverParameters(const std::string& parametersDir = "/sys/module/hid_magicmouse/parameters");
 
 // An absolute axis as the driver sets it up (input_set_abs_params, input_abs_set_res).
 struct AbsAxis {

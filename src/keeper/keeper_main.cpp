@@ -26,49 +26,35 @@
 #include <unistd.h>
 
 #include "hid_mice.h"
+#include "hidraw_source.h"
 #include "mouse_keeper.h"
 #include "raw_mouse_device.h"
-#include "touch_report_translation.h"
 
 namespace {
 
 using namespace qb::detail;
 
-constexpr std::size_t reportBuffer = 1024;
-
-timeval monotonicNow() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return timeval{now.tv_sec, static_cast<suseconds_t>(now.tv_nsec / 1000)};
-}
-
 class Keeper {
 public:
-    Keeper(const HidMouse& mouse, int hidraw, int generic, int uinput, int listener, int parent)
-        : mouse_(mouse), hidraw_(hidraw), generic_(generic), uinput_(uinput), listener_(listener),
-          parent_(parent), parameters_(readDriverParameters()) {}
+    Keeper(std::unique_ptr<HidrawSource> source, int uinput, int listener, int parent)
+        : source_(std::move(source)), uinput_(uinput), listener_(listener), parent_(parent) {}
 
     int run() {
         if (parent_ < 0) {
             takeOver(); // nobody to stand by for
         }
         for (;;) {
-            std::array<pollfd, 4> fds{{{hidraw_, POLLIN, 0},
-                                       {listener_, POLLIN, 0},
-                                       {parent_, POLLIN, 0},
-                                       {generic_, POLLIN, 0}}};
+            std::array<pollfd, 3> fds{
+                {{source_->hidrawFd(), POLLIN, 0}, {listener_, POLLIN, 0}, {parent_, POLLIN, 0}}};
             if (::poll(fds.data(), fds.size(), -1) < 0) {
                 if (errno == EINTR) {
                     continue;
                 }
                 return 1;
             }
-            if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 || !readReports()) {
+            if (fds[0].revents != 0 && !readReports()) {
                 standDown(); // the mouse went away: nothing left to keep
                 return 0;
-            }
-            if (fds[3].revents != 0) {
-                drainGeneric();
             }
             if (fds[2].revents != 0) {
                 serveParent();
@@ -80,34 +66,33 @@ public:
     }
 
 private:
-    // Reads every report waiting. Standing by they are dropped (no stale motion is replayed
-    // when the keeper takes over); driving, their buttons, motion and wheel go to the device.
+    // Reads every report waiting, so the translation keeps up with the mouse and nothing
+    // stale is replayed when the keeper takes over; only while it drives the mouse do the
+    // buttons, motion and wheel go to its device.
     bool readReports() {
-        std::array<std::uint8_t, reportBuffer> report{};
-        for (;;) {
-            const ssize_t got = ::read(hidraw_, report.data(), report.size());
-            if (got < 0) {
-                return errno == EAGAIN || errno == EINTR;
-            }
-            if (got == 0) {
-                return true;
-            }
-            if (!translator_ || device_ == nullptr) {
-                continue;
-            }
-            events_.clear();
-            translator_->translate(
-                std::span<const std::uint8_t>(report.data(), static_cast<std::size_t>(got)),
-                monotonicNow(), events_);
+        events_.clear();
+        const HidrawSource::Read result = source_->read(events_, 0);
+        if (result == HidrawSource::Read::gone || result == HidrawSource::Read::failed) {
+            return false;
+        }
+        if (device_ != nullptr) {
             write(events_);
         }
+        return true;
     }
 
+    // Writes the buttons, motion and wheel of whole packets, each with its SYN_REPORT.
     void write(const std::vector<input_event>& events) {
         std::vector<input_event> packet;
         for (const input_event& event : events) {
             if (event.type == EV_KEY || event.type == EV_REL || event.type == EV_SYN) {
                 packet.push_back(event);
+            }
+            if (event.type == EV_KEY) {
+                const unsigned bit = event.code == BTN_LEFT    ? 1U
+                                     : event.code == BTN_RIGHT ? 2U
+                                                               : 4U;
+                held_ = event.value != 0 ? held_ | bit : held_ & ~bit;
             }
         }
         if (packet.size() > 1) {
@@ -116,39 +101,33 @@ private:
         }
     }
 
-    void drainGeneric() {
-        std::array<input_event, 64> events{};
-        while (::read(generic_, events.data(), sizeof events) > 0) {
-        }
-    }
-
     void takeOver() {
         if (device_ != nullptr) {
             return;
         }
-        // A fresh translation: whatever the mouse holds shows in its next report.
-        translator_ = std::make_unique<MagicMouseTranslator>(mouse_.kind.touchReport, parameters_);
-        std::array<std::uint8_t, reportBuffer> stale{};
-        while (::read(hidraw_, stale.data(), stale.size()) > 0) {
-        }
-        const RawMouseIdentity identity{mouse_.name, mouse_.kind.bus, mouse_.kind.vendor,
-                                        mouse_.kind.product, 0};
-        description_ = makeRawMouseDevice(identity, parameters_);
-        if (!description_ || ::ioctl(uinput_, UI_SET_PHYS, keeperPhys) != 0) {
+        if (::ioctl(uinput_, UI_SET_PHYS, keeperPhys) != 0) {
             return;
         }
         // Buttons and motion only, as the clone has them: no touch axes for the desktop.
-        for (unsigned code = 0; code < ABS_CNT; ++code) {
-            libevdev_disable_event_code(description_.get(), EV_ABS, code);
+        description_.reset(libevdev_new());
+        const libevdev* mouse = source_->device();
+        libevdev_set_name(description_.get(), libevdev_get_name(mouse));
+        libevdev_set_id_bustype(description_.get(), libevdev_get_id_bustype(mouse));
+        libevdev_set_id_vendor(description_.get(), libevdev_get_id_vendor(mouse));
+        libevdev_set_id_product(description_.get(), libevdev_get_id_product(mouse));
+        for (const unsigned type : {unsigned{EV_KEY}, unsigned{EV_REL}}) {
+            for (unsigned code = 0; code < KEY_CNT; ++code) {
+                if (libevdev_has_event_code(mouse, type, code) != 0) {
+                    libevdev_enable_event_code(description_.get(), type, code, nullptr);
+                }
+            }
         }
-        libevdev_disable_event_type(description_.get(), EV_ABS);
-        libevdev_disable_event_type(description_.get(), EV_MSC);
         if (libevdev_uinput_create_from_device(description_.get(), uinput_, &device_) != 0) {
             device_ = nullptr;
             return;
         }
-        ::ioctl(generic_, EVIOCGRAB, 1);
-        drainGeneric();
+        held_ = 0;
+        source_->hold();
     }
 
     void standDown() {
@@ -157,7 +136,7 @@ private:
         }
         // The ups of what the device holds, before it goes.
         std::vector<input_event> ups;
-        const unsigned held = translator_ ? translator_->heldButtons() : 0U;
+        const unsigned held = held_;
         const std::array<std::uint16_t, 3> buttons{BTN_LEFT, BTN_RIGHT, BTN_MIDDLE};
         for (std::size_t i = 0; i < buttons.size(); ++i) {
             if ((held & (1U << i)) != 0) {
@@ -173,8 +152,7 @@ private:
         write(ups);
         libevdev_uinput_destroy(device_); // the fd is ours and stays open for the next one
         device_ = nullptr;
-        translator_.reset();
-        ::ioctl(generic_, EVIOCGRAB, 0);
+        source_->release();
     }
 
     void answer(char message) {
@@ -219,16 +197,13 @@ private:
         parent_ = fd;
     }
 
-    HidMouse mouse_;
-    int hidraw_;
-    int generic_;
+    std::unique_ptr<HidrawSource> source_;
     int uinput_;
     int listener_;
     int parent_;
-    DriverParameters parameters_;
-    std::unique_ptr<MagicMouseTranslator> translator_;
     LibevdevPtr description_;
     libevdev_uinput* device_ = nullptr;
+    unsigned held_ = 0; // the buttons the device holds down (bit 0 left, 1 right, 2 middle)
     std::vector<input_event> events_;
 };
 
@@ -238,11 +213,9 @@ int listenOn(const std::string& name) {
         return -1;
     }
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::size_t length = std::min(name.size(), sizeof address.sun_path - 1);
-    std::memcpy(address.sun_path + 1, name.data(), length);
-    const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0 || ::listen(fd, 2) != 0) {
+    const socklen_t size = abstractAddress(name, address);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0 ||
+        ::listen(fd, 2) != 0) {
         ::close(fd);
         return -1;
     }
@@ -257,20 +230,20 @@ int main(int argc, char** argv) {
     }
     std::signal(SIGPIPE, SIG_IGN);
     const int parent = ::fcntl(keeperParentFd, F_SETFD, FD_CLOEXEC) == 0 ? keeperParentFd : -1;
-    const std::optional<HidMouse> mouse = hidMouseOfEventNode(argv[2]);
-    if (!mouse) {
+    std::optional<HidMouse> mouse = hidMouseOfEventNode(argv[2]);
+    if (!mouse || mouse->hidrawNode != argv[1]) {
         return 1;
     }
-    const int hidraw = ::open(argv[1], O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    const int generic = ::open(argv[2], O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int error = 0;
+    auto source = HidrawSource::open(*mouse, error);
     int uinput = ::open("/dev/uinput", O_RDWR | O_CLOEXEC);
     if (uinput < 0 && errno == ENOENT) {
         uinput = ::open("/dev/input/uinput", O_RDWR | O_CLOEXEC);
     }
     // Another keeper of this mouse already listens: it keeps the mouse, this one is not needed.
     const int listener = listenOn(keeperSocketName(mouse->sysname));
-    if (hidraw < 0 || generic < 0 || uinput < 0 || listener < 0) {
+    if (!source || uinput < 0 || listener < 0) {
         return 1;
     }
-    return Keeper(*mouse, hidraw, generic, uinput, listener, parent).run();
+    return Keeper(std::move(source), uinput, listener, parent).run();
 }

@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,6 +158,33 @@ std::vector<input_event> sourceEvents(HidrawSource& source, Deadline deadline) {
     return out;
 }
 
+// A process that sets itself up as `setup` says (true: ready) and then waits to be killed: the
+// program, as far as the mouse is concerned. Its pid, or -1 when it did not get ready.
+pid_t startHolder(const std::function<bool()>& setup) {
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) {
+        return -1;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const char answer = setup() ? 'y' : 'n';
+        [[maybe_unused]] const ssize_t written = ::write(ready[1], &answer, 1);
+        for (;;) {
+            ::pause();
+        }
+    }
+    ::close(ready[1]);
+    char answer = 0;
+    const bool ok = child > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+    ::close(ready[0]);
+    if (!ok && child > 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        return -1;
+    }
+    return child;
+}
+
 class UsbC : public testing::TestWithParam<Model> {
 protected:
     void SetUp() override { QB_VM_REQUIRE_GENERIC(); }
@@ -274,24 +303,13 @@ TEST_P(UsbC, KilledWithSigkillTheHolderLeavesAWorkingMouse) {
     auto mouse = MagicMouse::create(GetParam());
     const HidMouse hid = hidMouseOf(*mouse);
     EvdevReader desktop(hid.eventNode);
-    int ready[2];
-    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    std::unique_ptr<HidrawSource> source; // the child's
+    const pid_t child = startHolder([&] {
         int error = 0;
-        auto source = HidrawSource::open(hid, error);
-        const char answer = source && source->switchOn() == 0 && source->hold() == 0 ? 'y' : 'n';
-        [[maybe_unused]] const ssize_t written = ::write(ready[1], &answer, 1);
-        for (;;) {
-            ::pause();
-        }
-    }
-    ::close(ready[1]);
-    char answer = 0;
-    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
-    ::close(ready[0]);
-    ASSERT_EQ(answer, 'y');
+        source = HidrawSource::open(hid, error);
+        return source && source->switchOn() == 0 && source->hold() == 0;
+    });
+    ASSERT_GT(child, 0);
     mouse->sendMotion(3, 3);
     EXPECT_TRUE(desktop.readFor(kQuietWait).empty()) << "held by the child";
 
@@ -378,26 +396,16 @@ TEST(Keeper, StandsInForAKilledProgramAndHandsTheMouseBack) {
     auto mouse = MagicMouse::create(Model::UsbCBluetooth, buttonsOnly());
     const HidMouse hid = hidMouseOf(*mouse);
     EvdevReader desktop(hid.eventNode);
-    int ready[2];
-    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
-    const pid_t program = ::fork();
-    ASSERT_GE(program, 0);
-    if (program == 0) {
+    std::unique_ptr<HidrawSource> source; // the program's
+    std::unique_ptr<detail::MouseKeeper> keeper;
+    const pid_t program = startHolder([&] {
         int error = 0;
         // The order the program keeps: the keeper first, then the switch-on.
-        auto source = HidrawSource::open(hid, error);
-        auto keeper = source ? detail::MouseKeeper::attach(hid, QB_KEEPER, error) : nullptr;
-        const char answer = keeper && source->switchOn() == 0 && source->hold() == 0 ? 'y' : 'n';
-        [[maybe_unused]] const ssize_t written = ::write(ready[1], &answer, 1);
-        for (;;) {
-            ::pause();
-        }
-    }
-    ::close(ready[1]);
-    char answer = 0;
-    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
-    ::close(ready[0]);
-    ASSERT_EQ(answer, 'y');
+        source = HidrawSource::open(hid, error);
+        keeper = source ? detail::MouseKeeper::attach(hid, QB_KEEPER, error) : nullptr;
+        return keeper && source->switchOn() == 0 && source->hold() == 0;
+    });
+    ASSERT_GT(program, 0);
     EXPECT_TRUE(keeperNode().empty()) << "the keeper stands by while the program drives";
 
     ASSERT_EQ(::kill(program, SIGKILL), 0);

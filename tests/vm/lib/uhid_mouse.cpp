@@ -154,6 +154,23 @@ std::vector<std::uint8_t> encodeReport(Model model, const Report& report) {
     return out;
 }
 
+namespace {
+
+// Input report 0x90 with the battery strength usage (Generic Device Controls), for which the
+// kernel's HID layer makes a power_supply.
+void appendBatteryReport(std::vector<std::uint8_t>& rd) {
+    rd.insert(rd.end(), {
+                            0x85, kBatteryReportId, //   Report ID (0x90)
+                            0x05, 0x06,             //   Usage Page (Generic Device Controls)
+                            0x09, 0x20,             //   Usage (Battery Strength)
+                            0x15, 0x00,             //   Logical Minimum (0)
+                            0x25, 0x64,             //   Logical Maximum (100)
+                            0x75, 0x08,             //   Report Size (8)
+                            0x95, 0x01,             //   Report Count (1)
+                            0x81, 0x02,             //   Input (Data, Variable, Absolute)
+                        });
+}
+
 // The USB-C model's mouse collection. With the Pointer layout, input report 0x12 is a mouse
 // report: buttons 1-2, padding, 16-bit relative X and Y where the driver reads them, and two
 // vendor bytes (8 bytes with the id; touch records follow it, which hid-core lets through).
@@ -219,20 +236,13 @@ std::vector<std::uint8_t> usbCDescriptor(bool battery, TouchReportLayout layout)
         append(vendorBytes(2));
     }
     if (battery) {
-        rd.insert(rd.end(), {
-                                0x85, kBatteryReportId, //   Report ID (0x90)
-                                0x05, 0x06,             //   Usage Page (Generic Device Controls)
-                                0x09, 0x20,             //   Usage (Battery Strength)
-                                0x15, 0x00,             //   Logical Minimum (0)
-                                0x25, 0x64,             //   Logical Maximum (100)
-                                0x75, 0x08,             //   Report Size (8)
-                                0x95, 0x01,             //   Report Count (1)
-                                0x81, 0x02,             //   Input (Data, Variable, Absolute)
-                            });
+        appendBatteryReport(rd);
     }
     rd.push_back(0xc0); // End Collection
     return rd;
 }
+
+} // namespace
 
 std::vector<std::uint8_t> reportDescriptor(Model model, bool battery, TouchReportLayout layout) {
     if (isUsbC(model)) {
@@ -286,16 +296,7 @@ std::vector<std::uint8_t> reportDescriptor(Model model, bool battery, TouchRepor
                             });
     }
     if (battery) {
-        rd.insert(rd.end(), {
-                                0x85, kBatteryReportId, //   Report ID (0x90)
-                                0x05, 0x06,             //   Usage Page (Generic Device Controls)
-                                0x09, 0x20,             //   Usage (Battery Strength)
-                                0x15, 0x00,             //   Logical Minimum (0)
-                                0x25, 0x64,             //   Logical Maximum (100)
-                                0x75, 0x08,             //   Report Size (8)
-                                0x95, 0x01,             //   Report Count (1)
-                                0x81, 0x02,             //   Input (Data, Variable, Absolute)
-                            });
+        appendBatteryReport(rd);
     }
     rd.push_back(0xc0); // End Collection
     return rd;
