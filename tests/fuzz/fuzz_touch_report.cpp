@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case EV_KEY: {
                 QB_FUZZ_CHECK(listed(keys, e.code), "an advertised button");
                 const unsigned bit = e.code == BTN_LEFT ? 1U : e.code == BTN_RIGHT ? 2U : 4U;
-                QB_FUZZ_CHECK((e.value == 1) == ((held & bit) == 0) && (e.value == 0 || e.value == 1),
+                QB_FUZZ_CHECK((e.value == 1) == ((held & bit) == 0) &&
+                                  (e.value == 0 || e.value == 1),
                               "a button changes state with every event");
                 held ^= bit;
                 break;
@@ -112,8 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     id = e.value;
                 } else {
                     QB_FUZZ_CHECK(e.code == ABS_MT_TOUCH_MAJOR || e.code == ABS_MT_TOUCH_MINOR ||
-                                      e.code == ABS_MT_ORIENTATION ||
-                                      e.code == ABS_MT_POSITION_X || e.code == ABS_MT_POSITION_Y,
+                                      e.code == ABS_MT_ORIENTATION || e.code == ABS_MT_POSITION_X ||
+                                      e.code == ABS_MT_POSITION_Y,
                                   "an axis of the device");
                 }
                 break;
