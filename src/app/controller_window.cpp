@@ -2,6 +2,7 @@
 // The settings window: built once at start-up, shown again from the menus, and its profile
 // panel kept in line with the store.
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include <QApplication>
@@ -58,14 +59,16 @@ QString literalButtonText(const QString& text) {
     return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-QWidget* headerRow(const QIcon& picture) {
+QWidget* headerRow(const QString& dataDir) {
     auto* header = new QWidget();
     QHBoxLayout* layout = row(12);
     header->setLayout(layout);
     auto* icon = new QLabel();
     const int side = scaled(iconSize);
     icon->setFixedSize(side, side);
-    icon->setPixmap(picture.pixmap(side, side));
+    // The picture for the screen's pixels; the label scales it to its size.
+    icon->setPixmap(
+        applicationPicture(dataDir, static_cast<int>(std::ceil(side * qApp->devicePixelRatio()))));
     icon->setScaledContents(true);
     layout->addWidget(icon);
     layout->addWidget(singleLineLabel(L("hero"), windowFont(26, QFont::Bold)));
@@ -106,7 +109,7 @@ void Controller::buildWindow() {
     };
 
     // 1. Header.
-    column->addWidget(headerRow(applicationIcon(dataDir_)), 0, Qt::AlignLeft);
+    column->addWidget(headerRow(dataDir_), 0, Qt::AlignLeft);
     // 2. Introduction.
     QLabel* intro = wrappingLabel(L("intro"), windowFont(designTextSize));
     makeSecondary(intro);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 
@@ -20,8 +21,12 @@ QIcon iconFromPngFiles(const QStringList& files);
 
 // The application's icon: the data directory's hicolor PNGs from 16 to 128 px (a null icon
 // without them). The desktops take the themed icon by the desktop entry that
-// setDesktopFileName names, on Wayland and X11 alike; this one is the X11 window icon and the
-// window's header.
+// setDesktopFileName names, on Wayland and X11 alike; this one is the X11 window icon.
 QIcon applicationIcon(const QString& dataDir);
+
+// The application's picture for `side` device pixels: the smallest of its PNGs (16 to 512 px)
+// that is at least that large, or the largest; one file read, not all of them. A null pixmap
+// without the files.
+QPixmap applicationPicture(const QString& dataDir, int side);
 
 } // namespace qb
