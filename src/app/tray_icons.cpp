@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tray_icons.h"
 
+#include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include <QIconEngine>
@@ -16,35 +19,53 @@ namespace qb {
 namespace {
 
 // A picture that goes by another icon's name: the tray host is told the symbolic name, and
-// paints the pixels of the full-colour icon when it cannot look the name up.
+// paints the pixels of the full-colour icon when it cannot look the name up. The pixels are
+// made when something first asks for them (a host's question for the item's pixmaps, an
+// XEmbed tray's paint), not when the item is made on the way to the window's first frame;
+// copies of the icon share them.
 class NamedIconEngine : public QIconEngine {
 public:
-    NamedIconEngine(QString name, QIcon picture)
-        : name_(std::move(name)), picture_(std::move(picture)) {}
+    NamedIconEngine(QString name, std::function<QIcon()> make)
+        : name_(std::move(name)), picture_(std::make_shared<Picture>(std::move(make))) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
                QIcon::State state) override {
-        picture_.paint(painter, rect, Qt::AlignCenter, mode, state);
+        picture().paint(painter, rect, Qt::AlignCenter, mode, state);
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return picture_.pixmap(size, mode, state);
+        return picture().pixmap(size, mode, state);
     }
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return picture_.actualSize(size, mode, state);
+        return picture().actualSize(size, mode, state);
     }
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
-        return picture_.availableSizes(mode, state);
+        return picture().availableSizes(mode, state);
     }
-    [[nodiscard]] QIconEngine* clone() const override {
-        return new NamedIconEngine(name_, picture_);
-    }
+    [[nodiscard]] QIconEngine* clone() const override { return new NamedIconEngine(*this); }
     QString iconName() override { return name_; }
-    bool isNull() override { return picture_.isNull(); }
+    // Never null: without the files, the drawn picture stands in. (Asked when the item is
+    // shown, so it must not make the pixels.)
+    bool isNull() override { return false; }
     [[nodiscard]] QString key() const override { return QStringLiteral("NamedIconEngine"); }
 
 private:
+    struct Picture {
+        explicit Picture(std::function<QIcon()> maker) : make(std::move(maker)) {}
+        std::function<QIcon()> make;
+        std::optional<QIcon> icon;
+    };
+
+    NamedIconEngine(const NamedIconEngine&) = default;
+
+    QIcon& picture() {
+        if (!picture_->icon) {
+            picture_->icon = picture_->make();
+        }
+        return *picture_->icon;
+    }
+
     QString name_;
-    QIcon picture_;
+    std::shared_ptr<Picture> picture_;
 };
 
 void addDataDirToThemeSearchPath(const QString& dataDir) {
@@ -99,17 +120,17 @@ QIcon drawnTrayIcon(bool active) {
 
 QIcon trayIcon(const QString& dataDir, bool active) {
     addDataDirToThemeSearchPath(dataDir);
-    const QString name = active ? QStringLiteral("quillbrook-tray-active")
-                                : QStringLiteral("quillbrook-tray-paused");
-    QStringList files;
-    for (const int size : {16, 22, 24, 32, 48, 64}) {
-        files << dataDir + QStringLiteral("/icons/hicolor/%1x%1/status/%2.png").arg(size).arg(name);
-    }
-    QIcon picture = iconFromPngFiles(files);
-    if (picture.isNull()) {
-        picture = drawnTrayIcon(active);
-    }
-    return QIcon(new NamedIconEngine(trayIconName(active), picture));
+    return QIcon(new NamedIconEngine(trayIconName(active), [dataDir, active] {
+        const QString name = active ? QStringLiteral("quillbrook-tray-active")
+                                    : QStringLiteral("quillbrook-tray-paused");
+        QStringList files;
+        for (const int size : {16, 22, 24, 32, 48, 64}) {
+            files << dataDir +
+                         QStringLiteral("/icons/hicolor/%1x%1/status/%2.png").arg(size).arg(name);
+        }
+        const QIcon picture = iconFromPngFiles(files);
+        return picture.isNull() ? drawnTrayIcon(active) : picture;
+    }));
 }
 
 } // namespace qb
