@@ -254,8 +254,10 @@ void LinuxPlatform::closeDevices() {
 
 bool LinuxPlatform::trayAvailable() {
     // Not QSystemTrayIcon::isSystemTrayAvailable(): asked before the panel is up, it makes Qt
-    // give up on DBus tray items for the rest of the process (tray_host.h).
-    return statusNotifierHostRegistered() || QBXEmbedTrayPresent();
+    // give up on DBus tray items for the rest of the process (tray_host.h). An XEmbed tray
+    // takes Qt's tray icons on its X11 platform only.
+    return statusNotifierHostRegistered() ||
+           (QGuiApplication::platformName() == QLatin1String("xcb") && QBXEmbedTrayPresent());
 }
 
 void LinuxPlatform::openUrl(const QUrl& url) {
