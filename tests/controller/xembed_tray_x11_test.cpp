@@ -55,7 +55,8 @@ QStringList classesUpToRoot(xcb_connection_t* c, xcb_window_t window) {
 // The window Qt made for the tray icon, once it exists.
 QWidget* trayIconWindow() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (QLatin1String(widget->metaObject()->className()) == QLatin1String("QSystemTrayIconSys")) {
+        if (QLatin1String(widget->metaObject()->className()) ==
+            QLatin1String("QSystemTrayIconSys")) {
             return widget;
         }
     }
@@ -92,10 +93,10 @@ void XEmbedTrayTest::trayStartedAfterTheProgramGetsTheIcon() {
     QCOMPARE(footerText(f), qb::L("footer.notray"));
 
     auto tray = std::make_unique<qb::test::Child>(
-        trayer, QStringList{QStringLiteral("--edge"), QStringLiteral("top"),
-                            QStringLiteral("--align"), QStringLiteral("right"),
-                            QStringLiteral("--widthtype"), QStringLiteral("request"),
-                            QStringLiteral("--height"), QStringLiteral("24")});
+        trayer,
+        QStringList{QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                    QStringLiteral("right"), QStringLiteral("--widthtype"),
+                    QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("24")});
     QTRY_VERIFY_WITH_TIMEOUT(f.view().statusItem() != nullptr, scaledMs(10000));
     QTRY_COMPARE_WITH_TIMEOUT(footerText(f), qb::L("footer"), scaledMs(5000));
 
