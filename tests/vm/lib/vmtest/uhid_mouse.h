@@ -95,6 +95,11 @@ public:
     // 0x90 is answered with it; sendBattery reports a new level as the mouse does.
     [[nodiscard]] static std::unique_ptr<MagicMouse> createWithBattery(Model model, int level,
                                                                        std::string name = {});
+    // A mouse that answers the driver's feature requests (SET_REPORT) only after `delay`, as a
+    // slow Bluetooth link does: the driver's probe, and with it the time in which the HID core
+    // drops every input report, lasts that much longer.
+    [[nodiscard]] static std::unique_ptr<MagicMouse>
+    createAnsweringFeaturesAfter(Model model, std::chrono::milliseconds delay);
     void sendBattery(int level);
     ~MagicMouse();
     MagicMouse(const MagicMouse&) = delete;
@@ -105,8 +110,11 @@ public:
     [[nodiscard]] DeviceIds ids() const { return idsOf(model_); }
 
     // Waits until a driver has bound the device and its event node exists, and returns the
-    // node ("/dev/input/eventN"). Throws std::runtime_error at the deadline, saying which
-    // driver (if any) took the HID device.
+    // node ("/dev/input/eventN"). Bound means the driver's probe is over (the kernel's "bind"
+    // uevent): the node exists from the middle of the probe on, but until its end the HID core
+    // drops every input report (hid-magicmouse asks a Bluetooth mouse a feature report at the
+    // end of its probe), so a report sent then would be lost. Throws std::runtime_error at the
+    // deadline, saying which driver (if any) took the HID device.
     std::string waitForEventNode(Deadline deadline);
     // The HID device in sysfs (/sys/bus/hid/devices/BBBB:VVVV:PPPP.NNNN) and the name of the
     // driver bound to it ("magicmouse"); empty while there is none.
@@ -139,8 +147,12 @@ public:
 
 private:
     MagicMouse(Model model, std::string name);
-    static std::unique_ptr<MagicMouse> make(Model model, std::string name, int battery);
+    static std::unique_ptr<MagicMouse> make(Model model, std::string name, int battery,
+                                            std::chrono::milliseconds featureDelay = {});
     void serve();
+    void answerFeature(std::uint32_t id);
+    void readUevents();
+    [[nodiscard]] bool probeOver(const std::string& hidSysfsPath);
     void writeEvent(const void* event, std::size_t size);
     void requireOpen();
 
@@ -157,6 +169,10 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable openChanged_;
     std::vector<std::vector<std::uint8_t>> featureRequests_;
+    std::chrono::milliseconds featureDelay_{0};
+    std::vector<std::thread> lateAnswers_; // joined by destroy()
+    int ueventFd_ = -1; // the kernel's uevents, from before the device was made until bound
+    std::vector<std::string> boundDevices_; // HID devices whose "bind" uevent came
     std::thread server_;
 };
 
