@@ -321,6 +321,18 @@
         <translation>Einstellungen gespeichert.</translation>
     </message>
     <message>
+        <source>error.settings.notfile</source>
+        <translation>%1 ist keine gewöhnliche Datei und bleibt unangetastet. Es gelten die Standardwerte; Änderungen werden nicht gespeichert.</translation>
+    </message>
+    <message>
+        <source>error.settings.lock</source>
+        <translation>%1 ist keine gewöhnliche Datei und bleibt unangetastet. Solange es dort liegt, werden Änderungen nicht gespeichert.</translation>
+    </message>
+    <message>
+        <source>error.settings.unreadable</source>
+        <translation>%1 konnte nicht gelesen werden (Fehler %2). Es gelten die Standardwerte; die Datei bleibt, wie sie ist.</translation>
+    </message>
+    <message>
         <source>profile.delete</source>
         <translation>Profil löschen</translation>
     </message>

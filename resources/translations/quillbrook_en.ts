@@ -321,6 +321,18 @@
         <translation>Settings saved.</translation>
     </message>
     <message>
+        <source>error.settings.notfile</source>
+        <translation>%1 is not a regular file and is left alone. The defaults are in use; changes are not saved.</translation>
+    </message>
+    <message>
+        <source>error.settings.lock</source>
+        <translation>%1 is not a regular file and is left alone. Changes are not saved while it is there.</translation>
+    </message>
+    <message>
+        <source>error.settings.unreadable</source>
+        <translation>Could not read %1 (error %2). The defaults are in use; the file is left as it is.</translation>
+    </message>
+    <message>
         <source>profile.delete</source>
         <translation>Delete profile</translation>
     </message>

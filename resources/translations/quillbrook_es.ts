@@ -321,6 +321,18 @@
         <translation>Configuración guardada.</translation>
     </message>
     <message>
+        <source>error.settings.notfile</source>
+        <translation>%1 no es un archivo normal y no se toca. Se usa la configuración predeterminada; los cambios no se guardan.</translation>
+    </message>
+    <message>
+        <source>error.settings.lock</source>
+        <translation>%1 no es un archivo normal y no se toca. Los cambios no se guardan mientras siga ahí.</translation>
+    </message>
+    <message>
+        <source>error.settings.unreadable</source>
+        <translation>No se pudo leer %1 (error %2). Se usa la configuración predeterminada; el archivo queda como está.</translation>
+    </message>
+    <message>
         <source>profile.delete</source>
         <translation>Eliminar perfil</translation>
     </message>

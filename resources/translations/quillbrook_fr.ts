@@ -321,6 +321,18 @@
         <translation>Réglages enregistrés.</translation>
     </message>
     <message>
+        <source>error.settings.notfile</source>
+        <translation>%1 n’est pas un fichier ordinaire et reste tel quel. Les réglages par défaut s’appliquent ; les modifications ne sont pas enregistrées.</translation>
+    </message>
+    <message>
+        <source>error.settings.lock</source>
+        <translation>%1 n’est pas un fichier ordinaire et reste tel quel. Tant qu’il est là, les modifications ne sont pas enregistrées.</translation>
+    </message>
+    <message>
+        <source>error.settings.unreadable</source>
+        <translation>Impossible de lire %1 (erreur %2). Les réglages par défaut s’appliquent ; le fichier reste tel quel.</translation>
+    </message>
+    <message>
         <source>profile.delete</source>
         <translation>Supprimer le profil</translation>
     </message>

@@ -321,6 +321,18 @@
         <translation>Configurações salvas.</translation>
     </message>
     <message>
+        <source>error.settings.notfile</source>
+        <translation>%1 não é um arquivo comum e não é alterado. Valem as configurações padrão; as alterações não são salvas.</translation>
+    </message>
+    <message>
+        <source>error.settings.lock</source>
+        <translation>%1 não é um arquivo comum e não é alterado. Enquanto ele estiver lá, as alterações não são salvas.</translation>
+    </message>
+    <message>
+        <source>error.settings.unreadable</source>
+        <translation>Não foi possível ler %1 (erro %2). Valem as configurações padrão; o arquivo fica como está.</translation>
+    </message>
+    <message>
         <source>profile.delete</source>
         <translation>Excluir perfil</translation>
     </message>

@@ -217,6 +217,9 @@ private:
     // Shows in the status line how the settings writes since the last look went
     // (controller_window.cpp).
     void showSaveOutcome();
+    // What keeps the settings file from being read or written, as the status line says it;
+    // empty when nothing does (controller_window.cpp).
+    QString settingsProblem() const;
     void showApplicationProfile(const std::optional<ApplicationIdentity>& application);
 
     Platform& platform_;

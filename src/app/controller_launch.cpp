@@ -14,6 +14,7 @@
 #include "controller.h"
 #include "localization.h"
 #include "platform.h"
+#include "settings_store.h"
 #include "single_instance.h"
 #include "sleep_watcher.h"
 #include "tray_host.h"
@@ -62,6 +63,10 @@ bool Controller::applicationDidFinishLaunching() {
     }
     singleInstance_->listen();
     connect(singleInstance_.get(), &SingleInstance::showRequested, this, &Controller::show);
+    // Temporary files of saves that a killed copy left behind: no other copy saves now.
+    if (const auto* file = dynamic_cast<const SettingsStore*>(&defaults_)) {
+        removeInterruptedSaves(file->path());
+    }
 
     // 2 and 3. The taskbar entry comes with the window; the icon is the application's.
     setApplicationIcon(dataDir_);
@@ -73,6 +78,10 @@ bool Controller::applicationDidFinishLaunching() {
     createStatusItem();
     // 8. Gestures start switched off: every connection begins by pausing.
     reconnect();
+    // A settings file that cannot be used says so, in place of the mouse's state.
+    if (const QString problem = settingsProblem(); !problem.isEmpty()) {
+        status->setText(problem);
+    }
     // 9. The refresh timer. It is the controller's child and its connection is dropped with
     // the controller, so it keeps nothing alive.
     timer = new QTimer(this);

@@ -21,6 +21,7 @@
 #include "gesture_slot.h"
 #include "localization.h"
 #include "profile.h"
+#include "settings_store.h"
 #include "window_fit.h"
 #include "window_parts.h"
 
@@ -291,14 +292,29 @@ void Controller::refreshProfileUI() {
     showSaveOutcome();
 }
 
+QString Controller::settingsProblem() const {
+    const auto* file = dynamic_cast<const SettingsStore*>(&defaults_);
+    const std::optional<SettingsProblem> problem = file ? file->problem() : std::nullopt;
+    if (!problem) {
+        return {};
+    }
+    if (problem->kind == SettingsProblem::Kind::unreadable) {
+        return L("error.settings.unreadable", problem->path, std::int64_t{problem->error});
+    }
+    return L(problem->path == file->path() ? "error.settings.notfile" : "error.settings.lock",
+             problem->path);
+}
+
 void Controller::showSaveOutcome() {
     switch (writes_.take()) {
-    case WriteWatch::Outcome::failed:
+    case WriteWatch::Outcome::failed: {
         // The change stays in memory; the store writes its whole list again with the next
         // change, and the message stays until a write gets through.
         unsaved_ = true;
-        status->setText(L("error.save", settingsPlace_));
+        const QString problem = settingsProblem();
+        status->setText(problem.isEmpty() ? L("error.save", settingsPlace_) : problem);
         break;
+    }
     case WriteWatch::Outcome::written:
         if (unsaved_) {
             unsaved_ = false;

@@ -95,6 +95,9 @@ const std::vector<CatalogueEntry> catalogue = {{"action.default", 0},
                                                {"key.menu", 0},
                                                {"error.save", 1},
                                                {"settings.saved", 0},
+                                               {"error.settings.notfile", 1},
+                                               {"error.settings.lock", 1},
+                                               {"error.settings.unreadable", 2},
                                                {"profile.delete", 0},
                                                {"profile.delete.confirm", 1},
                                                {"profile.delete.button", 0},
@@ -228,7 +231,7 @@ private slots:
     }
     void shippedTranslationsCoverTheCatalogue() {
         QFETCH(QString, language);
-        QCOMPARE(catalogue.size(), std::size_t{78});
+        QCOMPARE(catalogue.size(), std::size_t{81});
         QTranslator translator;
         QVERIFY(translator.load(translationsDir() + QStringLiteral("/quillbrook_") + language +
                                 QStringLiteral(".qm")));

@@ -103,8 +103,10 @@ QStringList statusMessages() {
                             "error.paused", "shortcut.missing", "settings.saved"}) {
         messages << qb::L(key, 13);
     }
-    messages << qb::L("error.save",
-                      QStringLiteral("/home/someone/.config/Quillbrook/Quillbrook.conf"));
+    const QString file = QStringLiteral("/home/someone/.config/Quillbrook/Quillbrook.conf");
+    messages << qb::L("error.save", file) << qb::L("error.settings.notfile", file)
+             << qb::L("error.settings.lock", file + QStringLiteral(".lock"))
+             << qb::L("error.settings.unreadable", file, 13);
     messages << qb::L("error.action", qb::choices().at(13), 3);
     return messages;
 }
