@@ -39,7 +39,8 @@ public:
     explicit Watchdog(const char* what)
         : thread_([this, what] {
               std::unique_lock lock(mutex_);
-              if (!done_.wait_for(lock, scaled(std::chrono::seconds(20)), [this] { return over_; })) {
+              if (!done_.wait_for(lock, scaled(std::chrono::seconds(20)),
+                                  [this] { return over_; })) {
                   std::fprintf(stderr, "FAIL: %s: still not done after 20 s (x%.1f): hung\n", what,
                                timeoutScale());
                   std::fflush(stderr);
@@ -115,8 +116,8 @@ TEST_P(InTheWay, StartsWithDefaultsSaysWhyAndLeavesItAlone) {
         ProfileStore before(existing, "Mine");
     }
     ASSERT_TRUE(plant(c.planted, path));
-    const QString expected = c.at == At::settings ? L("error.settings.notfile", path)
-                                                  : L("error.settings.lock", path);
+    const QString expected =
+        c.at == At::settings ? L("error.settings.notfile", path) : L("error.settings.lock", path);
     {
         Watchdog watchdog(c.name);
         ASSERT_TRUE(f.c().applicationDidFinishLaunching());
@@ -167,10 +168,12 @@ TEST(SettingsLock, GarbageNobodyHoldsDoesNotHoldUpTheFirstSave) {
 TEST(InterruptedSaves, LeftoversGoAtStartTheUsersCopiesStay) {
     ControllerFixture f(false);
     const QString file = f.settings->path();
-    const QStringList leftovers = {file + QStringLiteral(".aB3xYz"), file + QStringLiteral(".Q9k2LM")};
+    const QStringList leftovers = {file + QStringLiteral(".aB3xYz"),
+                                   file + QStringLiteral(".Q9k2LM")};
     const QStringList kept = {file + QStringLiteral(".backup"), file + QStringLiteral(".202401"),
                               file + QStringLiteral(".aB3xYz7"), file + QStringLiteral(".old"),
-                              QFileInfo(file).absolutePath() + QStringLiteral("/other.conf.aB3xYz")};
+                              QFileInfo(file).absolutePath() +
+                                  QStringLiteral("/other.conf.aB3xYz")};
     for (const QString& path : leftovers + kept) {
         QFile made(path);
         ASSERT_TRUE(made.open(QIODevice::WriteOnly));
