@@ -202,6 +202,8 @@ private:
     void mouseWentAway();
     void mouseCameBack();
     bool resumeSettingOn();
+    // Writes the box's state; resumeUnsaved_ says whether it got through.
+    void saveResumeSetting();
     void showBattery(std::optional<BatteryState> battery);
     void noticeLowBattery(int level);
 
@@ -227,6 +229,7 @@ private:
     WriteWatch writes_;                   // the profile store writes through it
     QString settingsPlace_;               // the settings file, as the status line names it
     bool unsaved_ = false;                // a change is kept in memory that no write has stored yet
+    bool resumeUnsaved_ = false;          // the resume box's state is not in the file yet
     QPushButton* deleteButton_ = nullptr; // "Delete profile", off while one profile is left
     QString dataDir_;
     QString instanceName_;

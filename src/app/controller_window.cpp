@@ -306,6 +306,9 @@ QString Controller::settingsProblem() const {
 }
 
 void Controller::showSaveOutcome() {
+    if (resumeUnsaved_) {
+        saveResumeSetting();
+    }
     switch (writes_.take()) {
     case WriteWatch::Outcome::failed: {
         // The change stays in memory; the store writes its whole list again with the next
