@@ -17,11 +17,13 @@ TEST(StoredBoolean, ReadsEverySpellingOfOnAndOff) {
         std::optional<bool> read;
     };
     const Case cases[] = {
-        {"true", true},   {"false", false}, {"1", true},      {"0", false},
-        {"TRUE", true},   {"False", false}, {"yes", true},    {"No", false},
-        {"on", true},     {"OFF", false},   {" off\t", false}, {"\ttrue ", true},
-        {"", std::nullopt}, {"2", std::nullopt}, {"-1", std::nullopt}, {"of", std::nullopt},
-        {"truee", std::nullopt}, {"0 1", std::nullopt}, {"n", std::nullopt},
+        {"true", true},       {"false", false},        {"1", true},
+        {"0", false},         {"TRUE", true},          {"False", false},
+        {"yes", true},        {"No", false},           {"on", true},
+        {"OFF", false},       {" off\t", false},       {"\ttrue ", true},
+        {"", std::nullopt},   {"2", std::nullopt},     {"-1", std::nullopt},
+        {"of", std::nullopt}, {"truee", std::nullopt}, {"0 1", std::nullopt},
+        {"n", std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(storedBoolean(c.text), c.read) << "'" << c.text << "'";

@@ -32,8 +32,8 @@
 
 namespace {
 
-std::string smallDisk;         // a tmpfs of a few pages the tests' temporary files live on
-std::string smallDiskProblem;  // why there is none
+std::string smallDisk;        // a tmpfs of a few pages the tests' temporary files live on
+std::string smallDiskProblem; // why there is none
 
 bool writeWhole(const char* path, const std::string& text) {
     const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
@@ -62,10 +62,10 @@ void mountSmallDisk() {
         return;
     }
     if (!root && (!writeWhole("/proc/self/setgroups", "deny") ||
-                  !writeWhole("/proc/self/uid_map", std::to_string(uid) + " " +
-                                                        std::to_string(uid) + " 1") ||
-                  !writeWhole("/proc/self/gid_map", std::to_string(gid) + " " +
-                                                        std::to_string(gid) + " 1"))) {
+                  !writeWhole("/proc/self/uid_map",
+                              std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+                  !writeWhole("/proc/self/gid_map",
+                              std::to_string(gid) + " " + std::to_string(gid) + " 1"))) {
         smallDiskProblem = "no id maps for the user namespace";
         return;
     }
@@ -125,7 +125,7 @@ TEST(ResumeSetting, ReadsAsWritten) {
     const struct {
         const char* written;
         bool on;
-    } cases[] = {{"false", false}, {"true", true}, {"0", false}, {"1", true},
+    } cases[] = {{"false", false}, {"true", true}, {"0", false},   {"1", true},
                  {"Off", false},   {"YES", true},  {"maybe", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.written);
