@@ -13,6 +13,8 @@
 namespace qb {
 
 int runApplication(int argc, char** argv) {
+    // Before the toolkit makes its threads: each of them then holds SIGTSTP back as well.
+    holdStopSignals();
     // A later copy forwards the launcher's activation token to the running one; taken before
     // the toolkit starts, whose X11 backend takes DESKTOP_STARTUP_ID out of the environment.
     SingleInstance::setLaunchTokens(LaunchTokens::fromEnvironment());
