@@ -333,6 +333,10 @@
         <translation>%1 konnte nicht gelesen werden (Fehler %2). Es gelten die Standardwerte; die Datei bleibt, wie sie ist.</translation>
     </message>
     <message>
+        <source>error.nodisplay</source>
+        <translation>Keine Anzeige gefunden: Quillbrook läuft in einer Desktop-Sitzung, unter X11 (DISPLAY) oder Wayland (WAYLAND_DISPLAY).</translation>
+    </message>
+    <message>
         <source>profile.delete</source>
         <translation>Profil löschen</translation>
     </message>

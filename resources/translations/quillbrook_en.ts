@@ -333,6 +333,10 @@
         <translation>Could not read %1 (error %2). The defaults are in use; the file is left as it is.</translation>
     </message>
     <message>
+        <source>error.nodisplay</source>
+        <translation>No display found: Quillbrook runs in a desktop session, on X11 (DISPLAY) or Wayland (WAYLAND_DISPLAY).</translation>
+    </message>
+    <message>
         <source>profile.delete</source>
         <translation>Delete profile</translation>
     </message>

@@ -333,6 +333,10 @@
         <translation>No se pudo leer %1 (error %2). Se usa la configuración predeterminada; el archivo queda como está.</translation>
     </message>
     <message>
+        <source>error.nodisplay</source>
+        <translation>No se encontró ninguna pantalla: Quillbrook funciona en una sesión de escritorio, con X11 (DISPLAY) o Wayland (WAYLAND_DISPLAY).</translation>
+    </message>
+    <message>
         <source>profile.delete</source>
         <translation>Eliminar perfil</translation>
     </message>

@@ -333,6 +333,10 @@
         <translation>Impossible de lire %1 (erreur %2). Les réglages par défaut s’appliquent ; le fichier reste tel quel.</translation>
     </message>
     <message>
+        <source>error.nodisplay</source>
+        <translation>Aucun affichage trouvé : Quillbrook fonctionne dans une session de bureau, sous X11 (DISPLAY) ou Wayland (WAYLAND_DISPLAY).</translation>
+    </message>
+    <message>
         <source>profile.delete</source>
         <translation>Supprimer le profil</translation>
     </message>

@@ -333,6 +333,10 @@
         <translation>Não foi possível ler %1 (erro %2). Valem as configurações padrão; o arquivo fica como está.</translation>
     </message>
     <message>
+        <source>error.nodisplay</source>
+        <translation>Nenhuma tela encontrada: o Quillbrook funciona em uma sessão de desktop, no X11 (DISPLAY) ou no Wayland (WAYLAND_DISPLAY).</translation>
+    </message>
+    <message>
         <source>profile.delete</source>
         <translation>Excluir perfil</translation>
     </message>

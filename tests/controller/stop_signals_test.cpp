@@ -16,9 +16,9 @@
 
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include "child_process.h"
 #include "timeouts.h"
@@ -41,8 +41,8 @@ bool readyForStops(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);) {
         if (line.rfind("SigCgt:", 0) == 0) {
-            return (std::stoull(line.substr(7), nullptr, 16) & (std::uint64_t{1} << (SIGCONT - 1))) !=
-                   0;
+            return (std::stoull(line.substr(7), nullptr, 16) &
+                    (std::uint64_t{1} << (SIGCONT - 1))) != 0;
         }
     }
     return false;
@@ -51,8 +51,7 @@ bool readyForStops(pid_t pid) {
 // This binary, which starts the program in the group a case wants (main below).
 std::string self;
 
-template <class Predicate>
-bool within(std::chrono::milliseconds wait, Predicate holds) {
+template <class Predicate> bool within(std::chrono::milliseconds wait, Predicate holds) {
     const auto deadline = std::chrono::steady_clock::now() + qb::test::scaled(wait);
     while (!holds()) {
         if (std::chrono::steady_clock::now() >= deadline) {
@@ -101,9 +100,8 @@ TEST_P(StopSignals, QuickStopAndContinuePairsLeaveTheProgramRunning) {
         // stopped process only keeps it pending.
         program.signal(SIGTERM);
         const std::optional<int> status = program.waitForExit(qb::test::scaled(10s));
-        ASSERT_TRUE(status.has_value())
-            << "round " << round << " (" << pairs << " pairs): no end on SIGTERM, state "
-            << stateOf(pid);
+        ASSERT_TRUE(status.has_value()) << "round " << round << " (" << pairs
+                                        << " pairs): no end on SIGTERM, state " << stateOf(pid);
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << program.howItEnded();
     }
 }
@@ -117,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(Groups, StopSignals, ::testing::Values(Group::job, Grou
 
 int main(int argc, char** argv) {
     // The program's starter: into a group or a session of its own, then the program itself.
-    if (argc > 2 && (std::string(argv[1]) == "--own-group" || std::string(argv[1]) == "--own-session")) {
+    if (argc > 2 &&
+        (std::string(argv[1]) == "--own-group" || std::string(argv[1]) == "--own-session")) {
         if (std::string(argv[1]) == "--own-group" ? ::setpgid(0, 0) != 0 : ::setsid() < 0) {
             return 126;
         }

@@ -98,6 +98,7 @@ const std::vector<CatalogueEntry> catalogue = {{"action.default", 0},
                                                {"error.settings.notfile", 1},
                                                {"error.settings.lock", 1},
                                                {"error.settings.unreadable", 2},
+                                               {"error.nodisplay", 0},
                                                {"profile.delete", 0},
                                                {"profile.delete.confirm", 1},
                                                {"profile.delete.button", 0},
@@ -231,7 +232,7 @@ private slots:
     }
     void shippedTranslationsCoverTheCatalogue() {
         QFETCH(QString, language);
-        QCOMPARE(catalogue.size(), std::size_t{81});
+        QCOMPARE(catalogue.size(), std::size_t{82});
         QTranslator translator;
         QVERIFY(translator.load(translationsDir() + QStringLiteral("/quillbrook_") + language +
                                 QStringLiteral(".qm")));
