@@ -337,6 +337,14 @@
         <translation>Keine Anzeige gefunden: Quillbrook läuft in einer Desktop-Sitzung, unter X11 (DISPLAY) oder Wayland (WAYLAND_DISPLAY).</translation>
     </message>
     <message>
+        <source>instance.elsewhere</source>
+        <translation>%1 ist kein Socket und bleibt unangetastet; die Prüfung auf eine laufende Kopie verwendet stattdessen %2.</translation>
+    </message>
+    <message>
+        <source>instance.nowhere</source>
+        <translation>Kein privates Verzeichnis für die Prüfung auf eine laufende Kopie: Eine weitere Kopie kann neben dieser starten.</translation>
+    </message>
+    <message>
         <source>profile.delete</source>
         <translation>Profil löschen</translation>
     </message>

@@ -337,6 +337,14 @@
         <translation>No display found: Quillbrook runs in a desktop session, on X11 (DISPLAY) or Wayland (WAYLAND_DISPLAY).</translation>
     </message>
     <message>
+        <source>instance.elsewhere</source>
+        <translation>%1 is not a socket and is left alone; the check for a running copy uses %2 instead.</translation>
+    </message>
+    <message>
+        <source>instance.nowhere</source>
+        <translation>No private directory for the check for a running copy: another copy may start beside this one.</translation>
+    </message>
+    <message>
         <source>profile.delete</source>
         <translation>Delete profile</translation>
     </message>

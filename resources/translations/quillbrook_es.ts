@@ -337,6 +337,14 @@
         <translation>No se encontró ninguna pantalla: Quillbrook funciona en una sesión de escritorio, con X11 (DISPLAY) o Wayland (WAYLAND_DISPLAY).</translation>
     </message>
     <message>
+        <source>instance.elsewhere</source>
+        <translation>%1 no es un socket y no se toca; la comprobación de una copia en marcha usa %2 en su lugar.</translation>
+    </message>
+    <message>
+        <source>instance.nowhere</source>
+        <translation>No hay ningún directorio privado para comprobar si ya hay una copia en marcha: otra copia puede iniciarse junto a esta.</translation>
+    </message>
+    <message>
         <source>profile.delete</source>
         <translation>Eliminar perfil</translation>
     </message>

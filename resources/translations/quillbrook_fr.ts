@@ -337,6 +337,14 @@
         <translation>Aucun affichage trouvé : Quillbrook fonctionne dans une session de bureau, sous X11 (DISPLAY) ou Wayland (WAYLAND_DISPLAY).</translation>
     </message>
     <message>
+        <source>instance.elsewhere</source>
+        <translation>%1 n’est pas un socket et reste tel quel ; la vérification d’une copie déjà lancée utilise %2 à la place.</translation>
+    </message>
+    <message>
+        <source>instance.nowhere</source>
+        <translation>Aucun dossier privé pour vérifier si une copie est déjà lancée : une autre copie peut démarrer à côté de celle-ci.</translation>
+    </message>
+    <message>
         <source>profile.delete</source>
         <translation>Supprimer le profil</translation>
     </message>

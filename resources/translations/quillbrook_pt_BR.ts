@@ -337,6 +337,14 @@
         <translation>Nenhuma tela encontrada: o Quillbrook funciona em uma sessão de desktop, no X11 (DISPLAY) ou no Wayland (WAYLAND_DISPLAY).</translation>
     </message>
     <message>
+        <source>instance.elsewhere</source>
+        <translation>%1 não é um socket e não é alterado; a verificação de uma cópia em execução usa %2 no lugar.</translation>
+    </message>
+    <message>
+        <source>instance.nowhere</source>
+        <translation>Nenhum diretório privado para verificar se já há uma cópia em execução: outra cópia pode iniciar ao lado desta.</translation>
+    </message>
+    <message>
         <source>profile.delete</source>
         <translation>Excluir perfil</translation>
     </message>

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -16,8 +17,10 @@
 #include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QTimer>
 
+#include "localization.h"
 #include "window_activation.h"
 
 namespace qb {
@@ -96,25 +99,72 @@ SingleInstance::~SingleInstance() {
     closeListener();
 }
 
+namespace {
+
+// A private directory of ours at `path`, made when missing; empty when there is none to be had
+// there (another user's, a symbolic link, a file).
+QString ownDirectory(const QString& path) {
+    const QByteArray encoded = QFile::encodeName(path);
+    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST) {
+        return {};
+    }
+    return isPrivateDirectory(encoded, /*narrow=*/true) ? path : QString();
+}
+
+// Nothing, or a socket, at the path: the guard's name can be bound there (a socket left
+// behind is replaced). A directory or a file someone put there cannot, and is left alone.
+bool freeForSocket(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) != 0 ? errno == ENOENT
+                                                                    : S_ISSOCK(info.st_mode);
+}
+
+} // namespace
+
 QString SingleInstance::defaultName() {
     const QString socketName = QStringLiteral("quillbrook-%1.socket").arg(getuid());
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(QFile::decodeName(runtime)) &&
-        isPrivateDirectory(runtime, /*narrow=*/false)) {
-        return QFile::decodeName(runtime) + QLatin1Char('/') + socketName;
+    // Where the socket may live, best first: the runtime directory; without one (a session
+    // started without logind, su, a container) a directory of our own in the shared temporary
+    // directory, never the shared directory itself, where another user could put a socket of
+    // theirs under our name first; and where another user took that directory's name, one in
+    // our cache directory, which nobody else can write. Every copy of this user goes down the
+    // same list and stops at the same place.
+    const auto runtimePlace = [] {
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        return !runtime.isEmpty() && QDir::isAbsolutePath(QFile::decodeName(runtime)) &&
+                       isPrivateDirectory(runtime, /*narrow=*/false)
+                   ? QFile::decodeName(runtime)
+                   : QString();
+    };
+    const auto temporaryPlace = [] {
+        return ownDirectory(QDir::tempPath() + QStringLiteral("/quillbrook-%1").arg(getuid()));
+    };
+    const auto cachePlace = [] {
+        const QString cache =
+            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        return !cache.isEmpty() && QDir().mkpath(cache)
+                   ? ownDirectory(cache + QStringLiteral("/quillbrook"))
+                   : QString();
+    };
+    QString inTheWay;
+    for (const auto& placeOf : {+runtimePlace, +temporaryPlace, +cachePlace}) {
+        const QString place = placeOf(); // made only when the ones before it would not do
+        if (place.isEmpty()) {
+            continue;
+        }
+        const QString path = place + QLatin1Char('/') + socketName;
+        if (!freeForSocket(path)) {
+            inTheWay = inTheWay.isEmpty() ? path : inTheWay;
+            continue;
+        }
+        if (!inTheWay.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(L("instance.elsewhere", inTheWay, path)));
+        }
+        return path;
     }
-    // No runtime directory (a session started without logind, su, a container): a directory
-    // of our own in the shared temporary directory, never the shared directory itself, where
-    // another user could put a socket of theirs under our name first.
-    const QByteArray own =
-        QFile::encodeName(QDir::tempPath() + QStringLiteral("/quillbrook-%1").arg(getuid()));
-    if (::mkdir(own.constData(), 0700) != 0 && errno != EEXIST) {
-        return {};
-    }
-    if (!isPrivateDirectory(own, /*narrow=*/true)) {
-        return {};
-    }
-    return QFile::decodeName(own) + QLatin1Char('/') + socketName;
+    // Then there is no guard at all rather than one another user could answer for us.
+    std::fprintf(stderr, "%s\n", qPrintable(L("instance.nowhere")));
+    return {};
 }
 
 void SingleInstance::setLaunchTokens(const LaunchTokens& tokens) {

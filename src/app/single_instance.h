@@ -40,9 +40,12 @@ public:
     ~SingleInstance() override;
 
     // The default socket of this user, in XDG_RUNTIME_DIR, or without one in a directory of
-    // this user's own under the temporary directory. Empty when neither is a directory that
-    // only this user can enter (one that someone else owns is refused): then there is no
-    // guard at all rather than one another user could answer for us.
+    // this user's own under the temporary directory, or where another user took that one, in
+    // the user's cache directory: the first of them that is a directory only this user can
+    // enter (one that someone else owns is refused) and where nothing but a socket stands at
+    // the socket's name (a directory put there is left alone; standard error says where the
+    // guard went instead). Empty when there is none: then there is no guard at all rather than
+    // one another user could answer for us, and standard error says so.
     static QString defaultName();
 
     // What a later copy forwards (taken from the environment before the toolkit starts, which

@@ -99,6 +99,8 @@ const std::vector<CatalogueEntry> catalogue = {{"action.default", 0},
                                                {"error.settings.lock", 1},
                                                {"error.settings.unreadable", 2},
                                                {"error.nodisplay", 0},
+                                               {"instance.elsewhere", 2},
+                                               {"instance.nowhere", 0},
                                                {"profile.delete", 0},
                                                {"profile.delete.confirm", 1},
                                                {"profile.delete.button", 0},
@@ -232,7 +234,7 @@ private slots:
     }
     void shippedTranslationsCoverTheCatalogue() {
         QFETCH(QString, language);
-        QCOMPARE(catalogue.size(), std::size_t{82});
+        QCOMPARE(catalogue.size(), std::size_t{84});
         QTranslator translator;
         QVERIFY(translator.load(translationsDir() + QStringLiteral("/quillbrook_") + language +
                                 QStringLiteral(".qm")));
