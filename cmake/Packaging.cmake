@@ -108,7 +108,9 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
 # udev applies the rule; logind turns its uaccess tag into access for the session's user;
 # Qt's Wayland platform plugin runs the window natively on Wayland (without it, on Xwayland).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev, libpam-systemd, qt6-wayland")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
-    ${QB_DESKTOP_SOURCE_DIR}/debian/postinst ${QB_DESKTOP_SOURCE_DIR}/debian/postrm)
+# A postinst only: a package with a postrm stays in dpkg's "config-files" state after a remove
+# until it is purged. After a remove udev reloads its rules by itself at its next event, and a
+# node's tags follow at the node's next event.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${QB_DESKTOP_SOURCE_DIR}/debian/postinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -145,9 +145,11 @@ layout)
         done
         [[ $satisfied -eq 1 ]] || fail "dependency '$clause' is not satisfied on this machine"
     done
-    for script in postinst postrm; do
-        [[ -x $work/control/$script ]] || { fail "no executable $script"; continue; }
-        sh -n "$work/control/$script" || fail "$script is not valid sh"
+    [[ -x $work/control/postinst ]] || fail "no executable postinst"
+    [[ ! -x $work/control/postinst ]] || sh -n "$work/control/postinst" || fail "postinst is not valid sh"
+    # A package with a postrm stays "rc" after a remove, until purged.
+    for script in postrm prerm conffiles; do
+        [[ ! -e $work/control/$script ]] || fail "the package has a $script"
     done
     finish "the package lays out bin, data, desktop entry, metainfo, icons, man page, udev rule and docs"
     ;;
@@ -211,11 +213,23 @@ dpkg)
     [[ $status == "install ok installed" ]] || fail "after dpkg -i the status is '$status'"
     [[ -x $target/usr/bin/quillbrook && -f $target/usr/lib/udev/rules.d/70-quillbrook.rules ]] ||
         fail "dpkg -i did not lay out the files"
+    # Removed, it is gone altogether (no "rc" line in dpkg -l), as the README says: purge
+    # has nothing left to do.
     dpkg_root -r quillbrook >>"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -r failed"; }
+    status=$(dpkg-query --admindir="$target/var/lib/dpkg" -W -f='${Status}' quillbrook 2>/dev/null || true)
+    [[ -z $status || $status == "unknown ok not-installed" ]] ||
+        fail "after dpkg -r the status is '$status'"
+    left=$(find "$target" -path "$target/var" -prune -o ! -type d -print | head -5)
+    [[ -z $left ]] || fail "files left after remove: $left"
+    left=$(find "$target/var/lib/dpkg/info" -name 'quillbrook.*' | head -5)
+    [[ -z $left ]] || fail "dpkg keeps files of the removed package: $left"
+    dpkg_root -P quillbrook >>"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -P failed"; }
+    # Installed again and purged straight away, too.
+    dpkg_root -i "$deb" >>"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i again failed"; }
     dpkg_root -P quillbrook >>"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -P failed"; }
     left=$(find "$target" -path "$target/var" -prune -o ! -type d -print | head -5)
     [[ -z $left ]] || fail "files left after purge: $left"
-    finish "dpkg installs, removes and purges the package in a fresh root"
+    finish "dpkg installs, removes (leaving nothing) and purges the package in a fresh root"
     ;;
 
 *)
