@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -18,10 +19,12 @@
 
 #include "actions.h"
 #include "controller.h"
+#include "focus_tracker.h"
 #include "gesture_slot.h"
 #include "localization.h"
 #include "profile.h"
 #include "settings_store.h"
+#include "window_activation.h"
 #include "window_fit.h"
 #include "window_parts.h"
 
@@ -239,9 +242,17 @@ void Controller::buildWindow() {
     scroller->setWidget(content);
 
     const int menuHeight = applicationMenu_ != nullptr ? applicationMenu_->sizeHint().height() : 0;
-    // Placed inside the screen's available area now and whenever it is shown again.
-    new WindowFitter(window.get(), scroller,
-                     QSize(content->width(), content->height() + menuHeight));
+    // Placed inside the screen's available area now and whenever it is shown again, and on
+    // Plasma Wayland whenever KWin reports another area its panels leave.
+    auto* fitter = new WindowFitter(window.get(), scroller,
+                                    QSize(content->width(), content->height() + menuHeight));
+    QBWatchCompositorWorkArea([fitter = QPointer<WindowFitter>(fitter)] {
+        if (WindowFitter* alive = fitter.data()) {
+            alive->refit();
+            // Shown before the area was known, it may have been placed across the panel.
+            QBKeepOwnWindowInWorkArea();
+        }
+    });
 }
 
 void Controller::show() {
@@ -256,7 +267,12 @@ void Controller::show() {
         window->show();
     }
     window->raise();
+    // On Wayland only a launcher's token lets the window come forward by itself.
+    const bool withToken = activationTokenPending();
     window->activateWindow();
+    if (!withToken) {
+        raiseWithoutToken(window.get());
+    }
 }
 
 void Controller::refreshProfileUI() {
