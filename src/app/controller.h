@@ -22,16 +22,20 @@
 #include "key_value_store.h"
 #include "profile_applications.h"
 #include "profile_store.h"
+#include "scroll_settings.h"
 #include "shortcut.h"
 #include "write_watch.h"
 
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
+class QLayout;
 class QMenu;
 class QMenuBar;
 class QPushButton;
+class QSlider;
 class QSystemTrayIcon;
 class QTimer;
 class QWidget;
@@ -158,6 +162,13 @@ public:
     // The store of work profiles, created on first use.
     ProfileStore& profiles();
 
+    // How the touch surface scrolls (controller_scroll.cpp): read from the settings at
+    // construction, changed by the window's controls, which buildWindow makes.
+    [[nodiscard]] const ScrollSettings& scrollSettings() const { return scrollSettings_; }
+    QWidget* makeScrollSettings();
+    void chooseScrollMode(int menuIndex);
+    void chooseScrollSpeed(int percent);
+
 private:
     friend class test::ControllerAccess; // the tests' named view of the state below
     class RecordingScope;                // gestures off while a dialog is open
@@ -190,6 +201,10 @@ private:
     std::optional<ApplicationIdentity> shownApplication; // the application it names
     QCheckBox* resumeOnReconnect = nullptr;
     QLabel* batteryLine = nullptr;
+    ScrollSettings scrollSettings_;
+    QComboBox* scrollMode_ = nullptr;
+    QSlider* scrollSpeed_ = nullptr;
+    QLabel* scrollSpeedValue_ = nullptr;
 
     // Parts of handle() (controller_grab.cpp).
     void grabStoppedBySystem();
@@ -206,6 +221,13 @@ private:
     void saveResumeSetting();
     void showBattery(std::optional<BatteryState> battery);
     void noticeLowBattery(int level);
+
+    // The window's slot rows (controller_window.cpp): one row of a slot, and the section of the
+    // two swipe slots.
+    QHBoxLayout* makeSlotRow(int slot, const QString& label);
+    QLayout* makeSwipeSection();
+    // Brings the scrolling controls in line with scrollSettings_ (controller_scroll.cpp).
+    void showScrollSettings();
 
     void buildApplicationMenu();
     void createStatusItem();

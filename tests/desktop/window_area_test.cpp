@@ -97,7 +97,8 @@ QString describe(const std::optional<PlacementProbe::Placement>& placement) {
     const auto text = [](const QRect& r) {
         return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
     };
-    return QStringLiteral("frame %1 in an area of %2").arg(text(placement->frame), text(placement->area));
+    return QStringLiteral("frame %1 in an area of %2")
+        .arg(text(placement->frame), text(placement->area));
 }
 
 class WindowArea : public ::testing::TestWithParam<const char*> {};
@@ -111,8 +112,7 @@ TEST_P(WindowArea, TheWindowStaysInsideWhatThePanelLeaves) {
     // every process named quillbrook.
     const QString link = session->directory() + QStringLiteral("/qb-area-subject");
     ASSERT_TRUE(QFile::exists(link) || QFile::link(program, link));
-    SessionProcess& window =
-        session->start(QStringLiteral("quillbrook"), link, {}, environment);
+    SessionProcess& window = session->start(QStringLiteral("quillbrook"), link, {}, environment);
     std::optional<PlacementProbe::Placement> placement;
     // The panel takes its room (the area is then shorter than the screen), and the window
     // comes up, placed once the area is known.

@@ -106,6 +106,8 @@ TEST_P(MouseBinding, AnswersTheDriversFeatureRequest) {
         expected = {{0xf1, 0x02, 0x01}};
         break;
     case Model::MagicMouse2Usb:
+    case Model::UsbCBluetooth: // hid-generic binds these on the kernels the tests boot
+    case Model::UsbCUsb:
         break;
     }
     const Deadline deadline = deadlineIn(kEventWait);
@@ -120,8 +122,9 @@ TEST_P(MouseBinding, AnswersTheDriversFeatureRequest) {
 // mouse's answer to that feature request. The node is handed out only after it, so the first
 // report sent then arrives, however late the mouse answers.
 TEST_P(MouseBinding, TheFirstReportAfterTheNodeArrivesWhenTheMouseAnswersLate) {
-    auto mouse =
-        MagicMouse::createAnsweringFeaturesAfter(GetParam(), std::chrono::milliseconds(400));
+    MouseOptions slowLink;
+    slowLink.featureReplyDelay = std::chrono::milliseconds(400);
+    auto mouse = MagicMouse::create(GetParam(), slowLink);
     EvdevReader reader(mouse->waitForEventNode(deadlineIn(kNodeWait)));
     mouse->sendMotion(5, -3);
     const auto frame = reader.nextFrame(deadlineIn(kEventWait));
