@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "application.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include <QApplication>
 
+#include "console_message.h"
 #include "controller.h"
 #include "data_dir.h"
 #include "linux_platform.h"
@@ -26,8 +26,7 @@ QtMessageHandler toolkitMessages = nullptr;
 
 void onStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type == QtFatalMsg && startingToolkit) {
-        std::fprintf(stderr, "%s\n", qPrintable(L("error.nodisplay")));
-        std::fflush(stderr);
+        sayOnStandardError(L("error.nodisplay"));
         std::_Exit(1);
     }
     if (toolkitMessages != nullptr) {

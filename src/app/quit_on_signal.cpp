@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <string>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -80,9 +81,8 @@ struct ProcessIds {
 };
 
 std::optional<ProcessIds> idsOf(pid_t pid) {
-    char path[32];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-    FILE* file = std::fopen(path, "re");
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    FILE* file = std::fopen(path.c_str(), "re");
     if (file == nullptr) {
         return std::nullopt;
     }

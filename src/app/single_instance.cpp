@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -20,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include "console_message.h"
 #include "localization.h"
 #include "window_activation.h"
 
@@ -158,12 +158,12 @@ QString SingleInstance::defaultName() {
             continue;
         }
         if (!inTheWay.isEmpty()) {
-            std::fprintf(stderr, "%s\n", qPrintable(L("instance.elsewhere", inTheWay, path)));
+            sayOnStandardError(L("instance.elsewhere", inTheWay, path));
         }
         return path;
     }
     // Then there is no guard at all rather than one another user could answer for us.
-    std::fprintf(stderr, "%s\n", qPrintable(L("instance.nowhere")));
+    sayOnStandardError(L("instance.nowhere"));
     return {};
 }
 

@@ -11,8 +11,10 @@
 #                  data directory and a fixed section name), never a text that came from outside.
 #   no-secrets     nothing is logged: no qDebug/qInfo/qWarning/qCritical/syslog anywhere in
 #                  src/; standard output and error are written only by the command-line modes
-#                  (run_modes, self-tests, icon check, the check macro), and none of those
-#                  lines prints a key code, shortcut, label, event or profile name.
+#                  (run_modes, self-tests, icon check, the check macro) and by the running
+#                  program's one place for what keeps it from running as it should
+#                  (console_message), and none of those lines prints a key code, shortcut,
+#                  label, event or profile name.
 #   udev-rule      every rule line of resources/desktop/*.rules either tags /dev/uinput
 #                  (SUBSYSTEM=="misc", KERNEL=="uinput") or tags nodes of a Magic Mouse's HID
 #                  device from the table below (event nodes of the five model and bus pairs
@@ -65,7 +67,7 @@ no-secrets)
         printing=$(code_of "$file" | grep -nE 'std::(cout|cerr|clog)|printf[[:space:]]*\(|\bputs[[:space:]]*\(|write[[:space:]]*\((STDOUT|STDERR|1|2)\b')
         [[ -z "$printing" ]] && continue
         case "$(basename "$file")" in
-        run_modes.cpp | icon_check.cpp | check.cpp | *_self_test.cpp) ;;
+        run_modes.cpp | icon_check.cpp | check.cpp | *_self_test.cpp | console_message.cpp) ;;
         *) fail "$file: writes to standard output or error outside the command-line modes" ;;
         esac
         while IFS= read -r hit; do
