@@ -541,7 +541,8 @@ void withoutTrayHost(SessionProcess& process) {
     });
     EXPECT_EQ(process.waitForExit(qb::test::scaledDeadline(std::chrono::seconds(10))),
               std::optional<int>(0))
-        << "closing the window left a process with no window and no tray item";
+        << "closing the window left a process with no window and no tray item; "
+        << process.describe().toStdString();
     say(QStringLiteral("no tray host: closing the window ended the program"));
 }
 
