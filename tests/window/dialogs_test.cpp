@@ -16,6 +16,7 @@
 #include "modal.h"
 #include "naming_dialog.h"
 #include "qt_test_main.h"
+#include "shortcut_display.h"
 #include "shortcut_recorder.h"
 
 using qb::test::ControllerFixture;
@@ -158,13 +159,15 @@ void DialogsTest::recorderCapturesLabelsAndFlags() {
     });
     QVERIFY2(stayedOpen, "no key closes the recorder");
     QVERIFY(saveEnabled);
-    QCOMPARE(shown, label);
     QVERIFY(stored.has_value());
     QCOMPARE(QString::fromStdString(stored->label()), label);
+    // The field shows what was stored, in the desktop's words.
+    QCOMPARE(shown, qb::shortcutDisplayText(*stored));
     QCOMPARE(int(stored->keyCode()), keyCode);
     QCOMPARE(qulonglong(stored->flags()), flags);
     QCOMPARE(f.c().profiles().current().actions.at(6), qb::action::custom);
-    QCOMPARE(f.view().recordButtons().at(6)->text(), label);
+    QCOMPARE(f.view().recordButtons().at(6)->text(),
+             qb::shortcutDisplayText(*stored).replace(u'&', QStringLiteral("&&")));
     QVERIFY(f.view().recordButtons().at(6)->isEnabled());
 }
 
@@ -374,7 +377,7 @@ void DialogsTest::customActionWithShortcutNeedsNoRecorder() {
                                             [](QDialog& dialog) { dialog.reject(); });
     QVERIFY(!opened);
     QCOMPARE(f.c().profiles().current().actions.at(3), qb::action::custom);
-    QCOMPARE(f.view().recordButtons().at(3)->text(), QStringLiteral("⌘B"));
+    QCOMPARE(f.view().recordButtons().at(3)->text(), QStringLiteral("Super+B"));
     QVERIFY(f.view().recordButtons().at(3)->isEnabled());
 }
 

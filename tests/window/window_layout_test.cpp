@@ -14,11 +14,13 @@
 #include <QStyleOptionComboBox>
 #include <QTest>
 
+#include "actions.h"
 #include "controller_fixture.h"
 #include "localization.h"
 #include "modal.h"
 #include "naming_dialog.h"
 #include "qt_test_main.h"
+#include "shortcut_display.h"
 #include "shortcut_recorder.h"
 
 using qb::test::ControllerFixture;
@@ -86,6 +88,38 @@ QStringList cutOffTexts(QWidget* content) {
     return problems;
 }
 
+// Every two controls of the window that cover each other, as a readable list: siblings in the
+// widget tree (the children of one row) whose rectangles meet. A row squeezed below what its
+// controls need lays them over each other rather than cutting them.
+QStringList overlaps(QWidget* content) {
+    QStringList problems;
+    QList<QWidget*> parents{content};
+    for (QWidget* widget : content->findChildren<QWidget*>()) {
+        parents << widget;
+    }
+    for (QWidget* parent : parents) {
+        QList<QWidget*> shown;
+        for (QObject* child : parent->children()) {
+            auto* widget = qobject_cast<QWidget*>(child);
+            if (widget != nullptr && !widget->isWindow() && widget->isVisibleTo(content) &&
+                !widget->size().isEmpty()) {
+                shown << widget;
+            }
+        }
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            for (qsizetype j = i + 1; j < shown.size(); ++j) {
+                if (shown[i]->geometry().intersects(shown[j]->geometry())) {
+                    problems << describe(shown[i], shown[i]->property("text").toString()) +
+                                    QStringLiteral(" and ") +
+                                    describe(shown[j], shown[j]->property("text").toString()) +
+                                    QStringLiteral(": overlap");
+                }
+            }
+        }
+    }
+    return problems;
+}
+
 // Where every widget of the content is, by its place in the widget tree.
 QList<QRect> placesOf(QWidget* content) {
     QList<QRect> places;
@@ -117,6 +151,9 @@ QString variant() {
     }
     if (!qEnvironmentVariableIsEmpty("QB_TEST_FONT_SCALE")) {
         name += QStringLiteral("-font") + qEnvironmentVariable("QB_TEST_FONT_SCALE");
+    }
+    if (!qEnvironmentVariableIsEmpty("QB_TEST_SCREEN")) {
+        name += QStringLiteral("-") + qEnvironmentVariable("QB_TEST_SCREEN");
     }
     return name;
 }
@@ -157,13 +194,24 @@ void WindowLayoutTest::everyTextFits() {
     ControllerFixture f(false);
     QVERIFY(f.c().applicationDidFinishLaunching());
     QWidget* window = f.view().window();
+    // Placed on its screen as a user gets it (a small screen makes it smaller, with scroll
+    // bars; the page inside keeps its size).
+    QVERIFY(QTest::qWaitForWindowExposed(window));
     auto* content = window->findChild<QWidget*>(QStringLiteral("content"));
     QVERIFY(content != nullptr);
 
-    // The longest texts the lines carry in use.
+    // The longest texts the lines and buttons carry in use: every modifier and the key with
+    // the longest name, on every record button and in the live line.
+    const qb::SavedShortcut longest(121, 0x1E0000, "⌃⌥⇧⌘⇟");
+    for (int slot = 0; slot < 8; ++slot) {
+        f.c().profiles().setShortcut(longest, slot);
+        f.c().profiles().setAction(qb::action::custom, slot);
+    }
+    f.c().refreshProfileUI();
+    QApplication::processEvents();
     f.view().permission()->setText(qb::L("permissions", qb::L("pending"), qb::L("pending")));
-    f.view().live()->setText(
-        qb::L("live", 4, qb::L("gesture.click", 4), QStringLiteral("· ⌃⌥⇧⌘K")));
+    f.view().live()->setText(qb::L("live", 4, qb::L("gesture.click", 4),
+                                   QStringLiteral("· ") + qb::shortcutDisplayText(longest)));
     // The design's content size at the default text size; larger text may only grow it.
     if (defaultTextSize()) {
         QCOMPARE(content->size(), QSize(contentWidth, contentHeight));
@@ -173,11 +221,14 @@ void WindowLayoutTest::everyTextFits() {
     }
     // Every message the status line can carry, each with the whole window laid out again.
     QStringList problems;
+    const bool smallScreen = !qEnvironmentVariableIsEmpty("QB_TEST_SCREEN");
     for (const QString& message : statusMessages()) {
         f.view().status()->setText(message);
-        window->adjustSize();
+        if (!smallScreen) {
+            window->adjustSize(); // on a small screen the window keeps the size it was fitted to
+        }
         QApplication::processEvents();
-        for (const QString& problem : cutOffTexts(content)) {
+        for (const QString& problem : cutOffTexts(content) + overlaps(content)) {
             if (!problems.contains(problem)) {
                 problems << problem;
             }
