@@ -376,5 +376,133 @@
         <source>battery.low</source>
         <translation>Die Batterie der Magic Mouse steht bei %1 %. Laden Sie sie bald.</translation>
     </message>
+    <message>
+        <source>usage.title</source>
+        <translation>Aufruf:</translation>
+    </message>
+    <message>
+        <source>usage.tray</source>
+        <translation>im Systemabschnitt der Leiste starten, ohne Fenster, wenn die Arbeitsumgebung einen hat</translation>
+    </message>
+    <message>
+        <source>usage.gestures</source>
+        <translation>die Gesten der laufenden Instanz ein- oder ausschalten</translation>
+    </message>
+    <message>
+        <source>usage.profile</source>
+        <translation>NAME zum aktiven Profil der laufenden Instanz machen</translation>
+    </message>
+    <message>
+        <source>usage.quit</source>
+        <translation>die laufende Instanz beenden</translation>
+    </message>
+    <message>
+        <source>usage.selftest</source>
+        <translation>Tipperkennung, Profile, Ausführungsregeln und Symbol prüfen</translation>
+    </message>
+    <message>
+        <source>usage.localization</source>
+        <translation>die verwendete Sprache und Beispieltexte ausgeben</translation>
+    </message>
+    <message>
+        <source>usage.probe</source>
+        <translation>einmal nach der Magic Mouse suchen und das Ergebnis nennen</translation>
+    </message>
+    <message>
+        <source>usage.help</source>
+        <translation>diese Hilfe anzeigen</translation>
+    </message>
+    <message>
+        <source>usage.version</source>
+        <translation>die Version anzeigen</translation>
+    </message>
+    <message>
+        <source>usage.exit</source>
+        <translation>Die Steuerbefehle enden mit Status 0, wenn erledigt, 1, wenn die laufende Instanz abgelehnt hat (der Grund steht in der Standardfehlerausgabe), 2 bei falscher Verwendung, 3, wenn keine Instanz läuft.</translation>
+    </message>
+    <message>
+        <source>usage.more</source>
+        <translation>Siehe „quillbrook --help“.</translation>
+    </message>
+    <message>
+        <source>usage.error.gestures</source>
+        <translation>--gestures braucht on oder off.</translation>
+    </message>
+    <message>
+        <source>usage.error.profile</source>
+        <translation>--profile braucht den Namen eines Profils.</translation>
+    </message>
+    <message>
+        <source>control.notrunning</source>
+        <translation>Quillbrook läuft nicht.</translation>
+    </message>
+    <message>
+        <source>control.noanswer</source>
+        <translation>Das laufende Quillbrook hat nicht geantwortet.</translation>
+    </message>
+    <message>
+        <source>control.noprofile</source>
+        <translation>Es gibt kein Profil namens „%1“.</translation>
+    </message>
+    <message>
+        <source>control.ambiguous</source>
+        <translation>Mehrere Profile heißen „%1“: Benennen Sie zuerst eines davon um.</translation>
+    </message>
+    <message>
+        <source>control.busy</source>
+        <translation>Ein Dialog von Quillbrook ist geöffnet: Schließen Sie ihn zuerst.</translation>
+    </message>
+    <message>
+        <source>menu.resume</source>
+        <translation>Gesten an</translation>
+    </message>
+    <message>
+        <source>menu.help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>menu.about</source>
+        <translation>Über Quillbrook</translation>
+    </message>
+    <message>
+        <source>about.text</source>
+        <translation>Setzt Tippen und Klicks mit aufliegenden Fingern auf der Apple Magic Mouse in die Aktionen um, die Sie wählen.</translation>
+    </message>
+    <message>
+        <source>about.license</source>
+        <translation>Freie Software unter der GNU General Public License, Version 3 oder neuer.</translation>
+    </message>
+    <message>
+        <source>login.start</source>
+        <translation>Quillbrook bei der Anmeldung starten</translation>
+    </message>
+    <message>
+        <source>login.gestures</source>
+        <translation>Gesten beim Start einschalten</translation>
+    </message>
+    <message>
+        <source>error.autostart</source>
+        <translation>Der Autostart-Eintrag %1 konnte nicht geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>modifier.control</source>
+        <translation>Strg</translation>
+    </message>
+    <message>
+        <source>modifier.alt</source>
+        <translation>Alt</translation>
+    </message>
+    <message>
+        <source>modifier.shift</source>
+        <translation>Umschalt</translation>
+    </message>
+    <message>
+        <source>modifier.super</source>
+        <translation>Super</translation>
+    </message>
+    <message>
+        <source>modifier.altgr</source>
+        <translation>AltGr</translation>
+    </message>
 </context>
 </TS>

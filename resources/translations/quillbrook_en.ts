@@ -376,5 +376,133 @@
         <source>battery.low</source>
         <translation>The Magic Mouse battery is at %1 %. Charge it soon.</translation>
     </message>
+    <message>
+        <source>usage.title</source>
+        <translation>Usage:</translation>
+    </message>
+    <message>
+        <source>usage.tray</source>
+        <translation>start in the tray, without the window, when the desktop has a tray</translation>
+    </message>
+    <message>
+        <source>usage.gestures</source>
+        <translation>switch the gestures of the running copy on or off</translation>
+    </message>
+    <message>
+        <source>usage.profile</source>
+        <translation>make NAME the active profile of the running copy</translation>
+    </message>
+    <message>
+        <source>usage.quit</source>
+        <translation>end the running copy</translation>
+    </message>
+    <message>
+        <source>usage.selftest</source>
+        <translation>check the tap recognizer, the profiles, the dispatch rules and the icon</translation>
+    </message>
+    <message>
+        <source>usage.localization</source>
+        <translation>print the language in use and sample texts</translation>
+    </message>
+    <message>
+        <source>usage.probe</source>
+        <translation>look for the Magic Mouse once and say what was found</translation>
+    </message>
+    <message>
+        <source>usage.help</source>
+        <translation>show this help</translation>
+    </message>
+    <message>
+        <source>usage.version</source>
+        <translation>show the version</translation>
+    </message>
+    <message>
+        <source>usage.exit</source>
+        <translation>The controls end with status 0 when done, 1 when the running copy refused (the reason is on standard error), 2 when used wrongly, 3 when no copy runs.</translation>
+    </message>
+    <message>
+        <source>usage.more</source>
+        <translation>Try “quillbrook --help”.</translation>
+    </message>
+    <message>
+        <source>usage.error.gestures</source>
+        <translation>--gestures needs on or off.</translation>
+    </message>
+    <message>
+        <source>usage.error.profile</source>
+        <translation>--profile needs the name of a profile.</translation>
+    </message>
+    <message>
+        <source>control.notrunning</source>
+        <translation>Quillbrook is not running.</translation>
+    </message>
+    <message>
+        <source>control.noanswer</source>
+        <translation>The running Quillbrook did not answer.</translation>
+    </message>
+    <message>
+        <source>control.noprofile</source>
+        <translation>There is no profile called “%1”.</translation>
+    </message>
+    <message>
+        <source>control.ambiguous</source>
+        <translation>Several profiles are called “%1”: rename one of them first.</translation>
+    </message>
+    <message>
+        <source>control.busy</source>
+        <translation>A Quillbrook dialog is open: close it first.</translation>
+    </message>
+    <message>
+        <source>menu.resume</source>
+        <translation>Gestures on</translation>
+    </message>
+    <message>
+        <source>menu.help</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>menu.about</source>
+        <translation>About Quillbrook</translation>
+    </message>
+    <message>
+        <source>about.text</source>
+        <translation>Turns taps and resting-finger clicks on an Apple Magic Mouse into the actions you choose.</translation>
+    </message>
+    <message>
+        <source>about.license</source>
+        <translation>Free software under the GNU General Public License, version 3 or later.</translation>
+    </message>
+    <message>
+        <source>login.start</source>
+        <translation>Start Quillbrook when I log in</translation>
+    </message>
+    <message>
+        <source>login.gestures</source>
+        <translation>Switch gestures on at start</translation>
+    </message>
+    <message>
+        <source>error.autostart</source>
+        <translation>The autostart entry %1 could not be written.</translation>
+    </message>
+    <message>
+        <source>modifier.control</source>
+        <translation>Ctrl</translation>
+    </message>
+    <message>
+        <source>modifier.alt</source>
+        <translation>Alt</translation>
+    </message>
+    <message>
+        <source>modifier.shift</source>
+        <translation>Shift</translation>
+    </message>
+    <message>
+        <source>modifier.super</source>
+        <translation>Super</translation>
+    </message>
+    <message>
+        <source>modifier.altgr</source>
+        <translation>AltGr</translation>
+    </message>
 </context>
 </TS>

@@ -376,5 +376,133 @@
         <source>battery.low</source>
         <translation>La batería del Magic Mouse está al %1 %. Cárgala pronto.</translation>
     </message>
+    <message>
+        <source>usage.title</source>
+        <translation>Uso:</translation>
+    </message>
+    <message>
+        <source>usage.tray</source>
+        <translation>iniciar en la bandeja, sin la ventana, si el escritorio tiene bandeja</translation>
+    </message>
+    <message>
+        <source>usage.gestures</source>
+        <translation>activar o desactivar los gestos de la copia en ejecución</translation>
+    </message>
+    <message>
+        <source>usage.profile</source>
+        <translation>hacer de NAME el perfil activo de la copia en ejecución</translation>
+    </message>
+    <message>
+        <source>usage.quit</source>
+        <translation>cerrar la copia en ejecución</translation>
+    </message>
+    <message>
+        <source>usage.selftest</source>
+        <translation>comprobar el reconocimiento de toques, los perfiles, las reglas de ejecución y el icono</translation>
+    </message>
+    <message>
+        <source>usage.localization</source>
+        <translation>mostrar el idioma en uso y textos de ejemplo</translation>
+    </message>
+    <message>
+        <source>usage.probe</source>
+        <translation>buscar el Magic Mouse una vez y decir lo que se encontró</translation>
+    </message>
+    <message>
+        <source>usage.help</source>
+        <translation>mostrar esta ayuda</translation>
+    </message>
+    <message>
+        <source>usage.version</source>
+        <translation>mostrar la versión</translation>
+    </message>
+    <message>
+        <source>usage.exit</source>
+        <translation>Los controles terminan con estado 0 si se hicieron, 1 si la copia en ejecución los rechazó (el motivo va a la salida de error), 2 si se usaron mal y 3 si no hay ninguna copia en ejecución.</translation>
+    </message>
+    <message>
+        <source>usage.more</source>
+        <translation>Prueba «quillbrook --help».</translation>
+    </message>
+    <message>
+        <source>usage.error.gestures</source>
+        <translation>--gestures necesita on u off.</translation>
+    </message>
+    <message>
+        <source>usage.error.profile</source>
+        <translation>--profile necesita el nombre de un perfil.</translation>
+    </message>
+    <message>
+        <source>control.notrunning</source>
+        <translation>Quillbrook no está en ejecución.</translation>
+    </message>
+    <message>
+        <source>control.noanswer</source>
+        <translation>El Quillbrook en ejecución no respondió.</translation>
+    </message>
+    <message>
+        <source>control.noprofile</source>
+        <translation>No hay ningún perfil llamado «%1».</translation>
+    </message>
+    <message>
+        <source>control.ambiguous</source>
+        <translation>Varios perfiles se llaman «%1»: cambia antes el nombre de uno.</translation>
+    </message>
+    <message>
+        <source>control.busy</source>
+        <translation>Hay un diálogo de Quillbrook abierto: ciérralo primero.</translation>
+    </message>
+    <message>
+        <source>menu.resume</source>
+        <translation>Activar los gestos</translation>
+    </message>
+    <message>
+        <source>menu.help</source>
+        <translation>Ayuda</translation>
+    </message>
+    <message>
+        <source>menu.about</source>
+        <translation>Acerca de Quillbrook</translation>
+    </message>
+    <message>
+        <source>about.text</source>
+        <translation>Convierte los toques y los clics con dedos apoyados en un Apple Magic Mouse en las acciones que elijas.</translation>
+    </message>
+    <message>
+        <source>about.license</source>
+        <translation>Software libre bajo la Licencia Pública General de GNU, versión 3 o posterior.</translation>
+    </message>
+    <message>
+        <source>login.start</source>
+        <translation>Iniciar Quillbrook al iniciar sesión</translation>
+    </message>
+    <message>
+        <source>login.gestures</source>
+        <translation>Activar los gestos al iniciar</translation>
+    </message>
+    <message>
+        <source>error.autostart</source>
+        <translation>No se pudo escribir la entrada de inicio automático %1.</translation>
+    </message>
+    <message>
+        <source>modifier.control</source>
+        <translation>Ctrl</translation>
+    </message>
+    <message>
+        <source>modifier.alt</source>
+        <translation>Alt</translation>
+    </message>
+    <message>
+        <source>modifier.shift</source>
+        <translation>Mayús</translation>
+    </message>
+    <message>
+        <source>modifier.super</source>
+        <translation>Súper</translation>
+    </message>
+    <message>
+        <source>modifier.altgr</source>
+        <translation>AltGr</translation>
+    </message>
 </context>
 </TS>

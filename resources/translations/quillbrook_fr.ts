@@ -376,5 +376,133 @@
         <source>battery.low</source>
         <translation>La batterie de la Magic Mouse est à %1 %. Rechargez-la bientôt.</translation>
     </message>
+    <message>
+        <source>usage.title</source>
+        <translation>Utilisation :</translation>
+    </message>
+    <message>
+        <source>usage.tray</source>
+        <translation>démarrer dans la zone de notification, sans la fenêtre, si le bureau en a une</translation>
+    </message>
+    <message>
+        <source>usage.gestures</source>
+        <translation>activer ou désactiver les gestes de l’instance en cours</translation>
+    </message>
+    <message>
+        <source>usage.profile</source>
+        <translation>faire de NAME le profil actif de l’instance en cours</translation>
+    </message>
+    <message>
+        <source>usage.quit</source>
+        <translation>quitter l’instance en cours</translation>
+    </message>
+    <message>
+        <source>usage.selftest</source>
+        <translation>vérifier la reconnaissance des tapes, les profils, les règles d’exécution et l’icône</translation>
+    </message>
+    <message>
+        <source>usage.localization</source>
+        <translation>afficher la langue utilisée et des textes d’exemple</translation>
+    </message>
+    <message>
+        <source>usage.probe</source>
+        <translation>chercher la Magic Mouse une fois et dire ce qui a été trouvé</translation>
+    </message>
+    <message>
+        <source>usage.help</source>
+        <translation>afficher cette aide</translation>
+    </message>
+    <message>
+        <source>usage.version</source>
+        <translation>afficher la version</translation>
+    </message>
+    <message>
+        <source>usage.exit</source>
+        <translation>Les commandes se terminent avec le code 0 si c’est fait, 1 si l’instance en cours a refusé (la raison est sur la sortie d’erreur), 2 en cas de mauvais usage, 3 si aucune instance ne tourne.</translation>
+    </message>
+    <message>
+        <source>usage.more</source>
+        <translation>Essayez « quillbrook --help ».</translation>
+    </message>
+    <message>
+        <source>usage.error.gestures</source>
+        <translation>--gestures attend on ou off.</translation>
+    </message>
+    <message>
+        <source>usage.error.profile</source>
+        <translation>--profile attend le nom d’un profil.</translation>
+    </message>
+    <message>
+        <source>control.notrunning</source>
+        <translation>Quillbrook n’est pas lancé.</translation>
+    </message>
+    <message>
+        <source>control.noanswer</source>
+        <translation>L’instance de Quillbrook en cours n’a pas répondu.</translation>
+    </message>
+    <message>
+        <source>control.noprofile</source>
+        <translation>Il n’y a pas de profil nommé « %1 ».</translation>
+    </message>
+    <message>
+        <source>control.ambiguous</source>
+        <translation>Plusieurs profils s’appellent « %1 » : renommez-en d’abord un.</translation>
+    </message>
+    <message>
+        <source>control.busy</source>
+        <translation>Une boîte de dialogue de Quillbrook est ouverte : fermez-la d’abord.</translation>
+    </message>
+    <message>
+        <source>menu.resume</source>
+        <translation>Activer les gestes</translation>
+    </message>
+    <message>
+        <source>menu.help</source>
+        <translation>Aide</translation>
+    </message>
+    <message>
+        <source>menu.about</source>
+        <translation>À propos de Quillbrook</translation>
+    </message>
+    <message>
+        <source>about.text</source>
+        <translation>Transforme les tapes et les clics doigts posés sur une Apple Magic Mouse en actions de votre choix.</translation>
+    </message>
+    <message>
+        <source>about.license</source>
+        <translation>Logiciel libre sous licence publique générale GNU, version 3 ou ultérieure.</translation>
+    </message>
+    <message>
+        <source>login.start</source>
+        <translation>Lancer Quillbrook à l’ouverture de session</translation>
+    </message>
+    <message>
+        <source>login.gestures</source>
+        <translation>Activer les gestes au démarrage</translation>
+    </message>
+    <message>
+        <source>error.autostart</source>
+        <translation>L’entrée de démarrage automatique %1 n’a pas pu être écrite.</translation>
+    </message>
+    <message>
+        <source>modifier.control</source>
+        <translation>Ctrl</translation>
+    </message>
+    <message>
+        <source>modifier.alt</source>
+        <translation>Alt</translation>
+    </message>
+    <message>
+        <source>modifier.shift</source>
+        <translation>Maj</translation>
+    </message>
+    <message>
+        <source>modifier.super</source>
+        <translation>Super</translation>
+    </message>
+    <message>
+        <source>modifier.altgr</source>
+        <translation>AltGr</translation>
+    </message>
 </context>
 </TS>

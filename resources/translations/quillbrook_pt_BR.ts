@@ -376,5 +376,133 @@
         <source>battery.low</source>
         <translation>A bateria do Magic Mouse está em %1 %. Carregue-a em breve.</translation>
     </message>
+    <message>
+        <source>usage.title</source>
+        <translation>Uso:</translation>
+    </message>
+    <message>
+        <source>usage.tray</source>
+        <translation>iniciar na bandeja, sem a janela, quando a área de trabalho tiver bandeja</translation>
+    </message>
+    <message>
+        <source>usage.gestures</source>
+        <translation>ligar ou desligar os gestos da cópia em execução</translation>
+    </message>
+    <message>
+        <source>usage.profile</source>
+        <translation>tornar NAME o perfil ativo da cópia em execução</translation>
+    </message>
+    <message>
+        <source>usage.quit</source>
+        <translation>encerrar a cópia em execução</translation>
+    </message>
+    <message>
+        <source>usage.selftest</source>
+        <translation>verificar o reconhecimento de toques, os perfis, as regras de execução e o ícone</translation>
+    </message>
+    <message>
+        <source>usage.localization</source>
+        <translation>mostrar o idioma em uso e textos de exemplo</translation>
+    </message>
+    <message>
+        <source>usage.probe</source>
+        <translation>procurar o Magic Mouse uma vez e dizer o que foi encontrado</translation>
+    </message>
+    <message>
+        <source>usage.help</source>
+        <translation>mostrar esta ajuda</translation>
+    </message>
+    <message>
+        <source>usage.version</source>
+        <translation>mostrar a versão</translation>
+    </message>
+    <message>
+        <source>usage.exit</source>
+        <translation>Os controles terminam com status 0 quando feitos, 1 quando a cópia em execução recusou (o motivo vai para a saída de erro), 2 quando usados de forma errada e 3 quando nenhuma cópia está em execução.</translation>
+    </message>
+    <message>
+        <source>usage.more</source>
+        <translation>Experimente “quillbrook --help”.</translation>
+    </message>
+    <message>
+        <source>usage.error.gestures</source>
+        <translation>--gestures precisa de on ou off.</translation>
+    </message>
+    <message>
+        <source>usage.error.profile</source>
+        <translation>--profile precisa do nome de um perfil.</translation>
+    </message>
+    <message>
+        <source>control.notrunning</source>
+        <translation>O Quillbrook não está em execução.</translation>
+    </message>
+    <message>
+        <source>control.noanswer</source>
+        <translation>O Quillbrook em execução não respondeu.</translation>
+    </message>
+    <message>
+        <source>control.noprofile</source>
+        <translation>Não há nenhum perfil chamado “%1”.</translation>
+    </message>
+    <message>
+        <source>control.ambiguous</source>
+        <translation>Vários perfis se chamam “%1”: renomeie um deles primeiro.</translation>
+    </message>
+    <message>
+        <source>control.busy</source>
+        <translation>Há uma caixa de diálogo do Quillbrook aberta: feche-a primeiro.</translation>
+    </message>
+    <message>
+        <source>menu.resume</source>
+        <translation>Ligar os gestos</translation>
+    </message>
+    <message>
+        <source>menu.help</source>
+        <translation>Ajuda</translation>
+    </message>
+    <message>
+        <source>menu.about</source>
+        <translation>Sobre o Quillbrook</translation>
+    </message>
+    <message>
+        <source>about.text</source>
+        <translation>Transforma toques e cliques com dedos apoiados no Apple Magic Mouse nas ações que você escolher.</translation>
+    </message>
+    <message>
+        <source>about.license</source>
+        <translation>Software livre sob a Licença Pública Geral GNU, versão 3 ou posterior.</translation>
+    </message>
+    <message>
+        <source>login.start</source>
+        <translation>Iniciar o Quillbrook ao entrar na sessão</translation>
+    </message>
+    <message>
+        <source>login.gestures</source>
+        <translation>Ligar os gestos ao iniciar</translation>
+    </message>
+    <message>
+        <source>error.autostart</source>
+        <translation>Não foi possível gravar a entrada de início automático %1.</translation>
+    </message>
+    <message>
+        <source>modifier.control</source>
+        <translation>Ctrl</translation>
+    </message>
+    <message>
+        <source>modifier.alt</source>
+        <translation>Alt</translation>
+    </message>
+    <message>
+        <source>modifier.shift</source>
+        <translation>Shift</translation>
+    </message>
+    <message>
+        <source>modifier.super</source>
+        <translation>Super</translation>
+    </message>
+    <message>
+        <source>modifier.altgr</source>
+        <translation>AltGr</translation>
+    </message>
 </context>
 </TS>

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include "app_id.h"
 #include "controller.h"
 #include "data_dir.h"
 #include "linux_platform.h"
@@ -12,14 +13,14 @@
 
 namespace qb {
 
-int runApplication(int argc, char** argv) {
+int runApplication(int argc, char** argv, const CommandLine& line) {
     // A later copy forwards the launcher's activation token to the running one; taken before
     // the toolkit starts, whose X11 backend takes DESKTOP_STARTUP_ID out of the environment.
     SingleInstance::setLaunchTokens(LaunchTokens::fromEnvironment());
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillbrook"));
     QApplication::setApplicationVersion(QStringLiteral(QB_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quillbrook.Quillbrook"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(appId));
     // The program lives in the tray: closing the window only hides it.
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals();
@@ -28,7 +29,10 @@ int runApplication(int argc, char** argv) {
     LinuxPlatform platform;
     Controller owner(platform, *settings, dataDirectory(argc > 0 ? argv[0] : nullptr));
     controller() = &owner;
-    if (!owner.applicationDidFinishLaunching()) {
+    LaunchOptions options;
+    options.trayOnly = line.trayOnly;
+    options.onSessionBus = true;
+    if (!owner.applicationDidFinishLaunching(options)) {
         return 0; // the running copy shows its window instead
     }
     return QApplication::exec();

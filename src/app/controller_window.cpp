@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -21,6 +22,7 @@
 #include "gesture_slot.h"
 #include "localization.h"
 #include "profile.h"
+#include "shortcut_display.h"
 #include "window_fit.h"
 #include "window_parts.h"
 
@@ -155,20 +157,24 @@ void Controller::buildWindow() {
         profileRow->addWidget(newButton);
         profileRow->addWidget(renameButton);
         profileRow->addWidget(duplicateButton);
-        profileRow->addWidget(deleteButton_);
         addRow(profileRow);
-        // Its own row below: beside the others the profile row would not fit in every language.
+        // A row of their own below: beside the others the profile row would not fit in every
+        // language (French overlapped the menu's arrow).
         QHBoxLayout* applicationsRow = row(8);
         QPushButton* applicationsButton = pushButton(L("applications.button"));
         connect(applicationsButton, &QPushButton::clicked, this, &Controller::chooseApplications);
         applicationsRow->addWidget(applicationsButton);
+        applicationsRow->addWidget(deleteButton_);
         addRow(applicationsRow);
     }
     // 7. The gestures switch. Only the user's click runs toggle(); the code that switches it
     // off itself calls what it needs.
+    // The user's own choice ends a switch-on still waiting for the mouse at start.
+    connect(gesturesSwitch, &QCheckBox::clicked, this, [this] { startSwitchPending_ = false; });
     connect(gesturesSwitch, &QCheckBox::clicked, this, &Controller::toggle);
     column->addWidget(gesturesSwitch, 0, Qt::AlignLeft);
     column->addWidget(makeResumeSetting(), 0, Qt::AlignLeft);
+    column->addWidget(makeLoginSettings(), 0, Qt::AlignLeft);
     // 8 and 9. Click and tap sections, one row per slot.
     for (int section = 0; section < sectionCount; ++section) {
         auto* block = new QVBoxLayout();
@@ -195,7 +201,9 @@ void Controller::buildWindow() {
             slotRow->addWidget(popup);
 
             QPushButton* record = pushButton(L("record.button"));
-            record->setFixedWidth(scaled(recordButtonWidth));
+            // The design's width, or what a long shortcut in the desktop's words needs
+            // ("Strg+Alt+Umschalt+Super+Bild abwärts"): the row has room to the margin.
+            record->setMinimumWidth(scaled(recordButtonWidth));
             record->setProperty("tag", slot);
             connect(record, &QPushButton::clicked, this,
                     [this, record] { recordShortcut(record); });
@@ -227,6 +235,7 @@ void Controller::buildWindow() {
     column->addWidget(footer);
     // The column is pinned at the top only.
     column->addStretch(1);
+    takeWheelOnlyWithFocus(content);
 
     // The design's size, or what larger text needs: the column's width grows with the text,
     // its height with what the rows then take.
@@ -249,6 +258,7 @@ void Controller::show() {
     }
     // refresh() leaves a hidden window's status lines alone.
     updateStatusLines();
+    showAutostartState();
     if (window->isMinimized()) {
         window->showNormal();
     } else {
@@ -281,14 +291,24 @@ void Controller::refreshProfileUI() {
         QPushButton* record = recordButtons.at(slot);
         record->setEnabled(code == action::custom);
         const std::optional<SavedShortcut>& shortcut = active.shortcuts.at(slot);
-        record->setText(shortcut ? literalButtonText(QString::fromStdString(shortcut->label()))
+        record->setText(shortcut ? literalButtonText(shortcutDisplayText(*shortcut))
                                  : L("record.button"));
         record->setToolTip(L("record.button"));
+    }
+    if (window) {
+        // A record button's new title may need more room. The rows below the page's own
+        // layout do not pass that on by themselves while the page keeps its fixed size.
+        if (auto* content = window->findChild<QWidget*>(QStringLiteral("content"));
+            content != nullptr && content->layout() != nullptr) {
+            content->layout()->activate();
+        }
     }
     if (deleteButton_ != nullptr) {
         deleteButton_->setEnabled(store.profiles().size() > 1);
     }
     showSaveOutcome();
+    updateTrayMenu();
+    publishState();
 }
 
 void Controller::showSaveOutcome() {
@@ -308,6 +328,14 @@ void Controller::showSaveOutcome() {
     case WriteWatch::Outcome::none:
         break;
     }
+}
+
+void Controller::showAbout() {
+    const QString text =
+        QStringLiteral("<p><b>Quillbrook %1</b></p><p>%2</p><p><a href=\"%3\">%3</a></p><p>%4</p>")
+            .arg(QStringLiteral(QB_VERSION), L("about.text").toHtmlEscaped(),
+                 QStringLiteral(QB_PROJECT_URL), L("about.license").toHtmlEscaped());
+    QMessageBox::about(window.get(), L("menu.about"), text);
 }
 
 } // namespace qb

@@ -33,8 +33,10 @@ TEST(Launch, OpensTheWindowAndTrayWithGesturesOff) {
     ASSERT_NE(f.view().window(), nullptr);
     EXPECT_TRUE(f.view().window()->isVisible());
     ASSERT_NE(f.view().statusItem(), nullptr);
-    EXPECT_EQ(f.view().statusItem()->contextMenu()->actions().size(), 4);
+    // Open, the gesture item, the profiles between two separators, Quit.
+    EXPECT_EQ(f.view().statusItem()->contextMenu()->actions().size(), 6);
     EXPECT_TRUE(f.view().statusItem()->contextMenu()->actions().at(2)->isSeparator());
+    EXPECT_TRUE(f.view().statusItem()->contextMenu()->actions().at(4)->isSeparator());
     EXPECT_EQ(f.platform.sensorStarts, 1);
     EXPECT_FALSE(f.view().gesturesSwitch()->isChecked());
     EXPECT_TRUE(f.view().timer()->isActive());
