@@ -44,10 +44,9 @@ TEST(ControlLines, RoundTripAndStrictness) {
         EXPECT_EQ(qb::parseAnswer(qb::formatAnswer(answer)), answer);
     }
     // What a peer that is not a later start of ours might send.
-    for (const char* junk :
-         {"gestures on", "gestures on\ngestures off\n", "gestures maybe\n", "GESTURES ON\n",
-          "profile \n", "profile Work Two\n", "profile %FF%FE\n", "profile a%0Ab\n\n",
-          "quit now\n", "show\n", ""}) {
+    for (const char* junk : {"gestures on", "gestures on\ngestures off\n", "gestures maybe\n",
+                             "GESTURES ON\n", "profile \n", "profile Work Two\n",
+                             "profile %FF%FE\n", "profile a%0Ab\n\n", "quit now\n", "show\n", ""}) {
         SCOPED_TRACE(junk);
         EXPECT_FALSE(qb::parseCommand(QByteArray(junk)).has_value());
     }
@@ -64,7 +63,8 @@ qb::SingleInstance::Asked ask(const QString& socket, const ControlCommand& comma
         qb::SingleInstance later(socket);
         return later.ask(qb::formatCommand(command));
     });
-    const auto deadline = std::chrono::steady_clock::now() + qb::test::scaled(std::chrono::seconds(10));
+    const auto deadline =
+        std::chrono::steady_clock::now() + qb::test::scaled(std::chrono::seconds(10));
     while (asked.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready &&
            std::chrono::steady_clock::now() < deadline) {
         QCoreApplication::processEvents();
@@ -182,8 +182,8 @@ TEST(Controls, ExitStatusOfTheCommandLine) {
         std::vector<std::string> arguments{"quillbrook"};
         arguments.insert(arguments.end(), switches.begin(), switches.end());
         const qb::CommandLine line = qb::parseCommandLine(arguments);
-        auto status = std::async(std::launch::async,
-                                 [socket, line] { return qb::runControl(line, socket); });
+        auto status =
+            std::async(std::launch::async, [socket, line] { return qb::runControl(line, socket); });
         while (status.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
             QCoreApplication::processEvents();
         }
