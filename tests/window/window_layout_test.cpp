@@ -172,6 +172,7 @@ private slots:
     void languageIsTheOneAskedFor();
     void everyTextFits();
     void noRowMovesWhenTheStatusChanges();
+    void enabledButtonsLookEnabled();
     void deleteConfirmationShowsItsWholeText();
     void recorderShowsItsWholeText();
 };
@@ -256,6 +257,45 @@ void WindowLayoutTest::noRowMovesWhenTheStatusChanges() {
         QVERIFY2(placesOf(content) == before, qPrintable(QStringLiteral("moved by: ") + message));
         QCOMPARE(window->size(), windowSize);
     }
+}
+
+void WindowLayoutTest::enabledButtonsLookEnabled() {
+    ControllerFixture f(false);
+    QVERIFY(f.c().applicationDidFinishLaunching());
+    f.c().profiles().add("Second", false); // Delete profile enabled
+    f.c().profiles().setShortcut(qb::SavedShortcut(11, 0x100000, "⌘B"), 4);
+    f.c().profiles().setAction(qb::action::custom, 4); // one record button enabled
+    f.c().refreshProfileUI();
+    QWidget* window = f.view().window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto* content = window->findChild<QWidget*>(QStringLiteral("content"));
+    QStringList problems;
+    int enabled = 0;
+    for (QAbstractButton* button : content->findChildren<QAbstractButton*>()) {
+        if (!button->isEnabled() || !button->isVisibleTo(content)) {
+            continue;
+        }
+        ++enabled;
+        // Drawn as it is, and drawn disabled: the two must differ, in the active window and
+        // in the colours of an inactive one.
+        const QImage shown = button->grab().toImage();
+        button->setEnabled(false);
+        const QImage disabled = button->grab().toImage();
+        button->setEnabled(true);
+        const QPalette palette = button->palette();
+        const QPalette::ColorRole text = qobject_cast<QPushButton*>(button) != nullptr
+                                             ? QPalette::ButtonText
+                                             : QPalette::WindowText;
+        if (shown == disabled ||
+            palette.color(QPalette::Inactive, text) == palette.color(QPalette::Disabled, text)) {
+            problems << describe(button, button->text()) + QStringLiteral(": looks disabled");
+        }
+    }
+    // The buttons that are off in other states were among them.
+    QVERIFY(window->findChild<QPushButton*>(QStringLiteral("deleteProfile"))->isEnabled());
+    QVERIFY(f.view().recordButtons().at(4)->isEnabled());
+    QVERIFY(enabled > 10);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("\n"))));
 }
 
 void WindowLayoutTest::deleteConfirmationShowsItsWholeText() {
