@@ -504,5 +504,57 @@
         <source>modifier.altgr</source>
         <translation>AltGr</translation>
     </message>
+    <message>
+        <source>access.applying</source>
+        <translation>Die udev-Regel von Quillbrook wird auf die Magic Mouse und /dev/uinput angewendet…</translation>
+    </message>
+    <message>
+        <source>access.applied</source>
+        <translation>Der Gerätezugriff wurde angewendet.</translation>
+    </message>
+    <message>
+        <source>access.cancelled</source>
+        <translation>Der Gerätezugriff wurde nicht angewendet: Die Authentifizierung wurde abgebrochen oder abgelehnt.</translation>
+    </message>
+    <message>
+        <source>access.failed</source>
+        <translation>Der Gerätezugriff konnte nicht angewendet werden (das Hilfsprogramm endete mit Status %1).</translation>
+    </message>
+    <message>
+        <source>access.install.title</source>
+        <translation>udev-Regel installieren?</translation>
+    </message>
+    <message>
+        <source>access.install.text</source>
+        <translation>Die udev-Regel von Quillbrook ist nicht installiert, daher darf diese Sitzung die Magic Mouse nicht nutzen und keine Eingaben senden. Jetzt nach /etc/udev/rules.d installieren? Dazu wird das Passwort eines Administrators abgefragt.</translation>
+    </message>
+    <message>
+        <source>access.install.button</source>
+        <translation>Regel installieren</translation>
+    </message>
+    <message>
+        <source>access.manual.title</source>
+        <translation>Eingabesteuerung und Eingabeüberwachung erlauben</translation>
+    </message>
+    <message>
+        <source>access.manual.short</source>
+        <translation>Quillbrook kann das nicht selbst erlauben: Folgen Sie den angezeigten Schritten.</translation>
+    </message>
+    <message>
+        <source>access.manual.install</source>
+        <translation>Quillbrook kann seine udev-Regel von hier aus nicht installieren (pkexec oder das Hilfsprogramm fehlt). Führen Sie diese Befehle in einem Terminal aus und schalten Sie die Magic Mouse danach aus und wieder ein:</translation>
+    </message>
+    <message>
+        <source>access.manual.apply</source>
+        <translation>Die udev-Regel ist installiert, hat aber die Geräte, die schon vorher da waren, noch nicht erreicht, und Quillbrook kann sie von hier aus nicht anwenden (pkexec oder das Hilfsprogramm fehlt). Führen Sie diese Befehle in einem Terminal aus oder starten Sie den Rechner neu:</translation>
+    </message>
+    <message>
+        <source>access.manual.uinput</source>
+        <translation>/dev/uinput fehlt: Das Modul uinput ist nicht geladen. Führen Sie diesen Befehl in einem Terminal aus:</translation>
+    </message>
+    <message>
+        <source>access.manual.session</source>
+        <translation>Die udev-Regel hat die Geräte erreicht, aber diese Sitzung darf sie trotzdem nicht nutzen: Sie gehören der Sitzung am Bildschirm und an der Tastatur des Rechners selbst, nicht einer über SSH oder im Hintergrund. Melden Sie sich am Rechner selbst an oder einmal ab und wieder an. Wo es keine solche Sitzung gibt, hilft auch die Gruppe input (sudo usermod -aG input $USER, danach neu anmelden), aber dann kann jedes Ihrer Programme jeden Tastendruck mitlesen.</translation>
+    </message>
 </context>
 </TS>

@@ -504,5 +504,57 @@
         <source>modifier.altgr</source>
         <translation>AltGr</translation>
     </message>
+    <message>
+        <source>access.applying</source>
+        <translation>Applying Quillbrook’s udev rule to the Magic Mouse and /dev/uinput…</translation>
+    </message>
+    <message>
+        <source>access.applied</source>
+        <translation>The device access was applied.</translation>
+    </message>
+    <message>
+        <source>access.cancelled</source>
+        <translation>The device access was not applied: the authentication was cancelled or refused.</translation>
+    </message>
+    <message>
+        <source>access.failed</source>
+        <translation>The device access could not be applied (the helper ended with status %1).</translation>
+    </message>
+    <message>
+        <source>access.install.title</source>
+        <translation>Install the udev rule?</translation>
+    </message>
+    <message>
+        <source>access.install.text</source>
+        <translation>Quillbrook’s udev rule is not installed, so this session may not use the Magic Mouse or post input. Install it now into /etc/udev/rules.d? An administrator’s password is asked for.</translation>
+    </message>
+    <message>
+        <source>access.install.button</source>
+        <translation>Install the rule</translation>
+    </message>
+    <message>
+        <source>access.manual.title</source>
+        <translation>Allowing input control and input monitoring</translation>
+    </message>
+    <message>
+        <source>access.manual.short</source>
+        <translation>Quillbrook cannot allow this by itself: see the steps it showed.</translation>
+    </message>
+    <message>
+        <source>access.manual.install</source>
+        <translation>Quillbrook cannot install its udev rule from here (pkexec or its helper is missing). Run these commands in a terminal, then switch the Magic Mouse off and on again:</translation>
+    </message>
+    <message>
+        <source>access.manual.apply</source>
+        <translation>The udev rule is installed but has not reached the devices that were there before it, and Quillbrook cannot apply it from here (pkexec or its helper is missing). Run these commands in a terminal, or restart the computer:</translation>
+    </message>
+    <message>
+        <source>access.manual.uinput</source>
+        <translation>/dev/uinput is missing: the uinput module is not loaded. Run this command in a terminal:</translation>
+    </message>
+    <message>
+        <source>access.manual.session</source>
+        <translation>The udev rule has reached the devices, but this session still may not use them: they are given to the session at the computer’s own screen and keyboard, not to one over SSH or in the background. Log in at the computer itself, or log out and back in once. Where there is no such session, adding your user to the group input works too (sudo usermod -aG input $USER, then log in again), but then every program of yours can read every keystroke.</translation>
+    </message>
 </context>
 </TS>

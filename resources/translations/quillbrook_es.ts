@@ -504,5 +504,57 @@
         <source>modifier.altgr</source>
         <translation>AltGr</translation>
     </message>
+    <message>
+        <source>access.applying</source>
+        <translation>Aplicando la regla de udev de Quillbrook al Magic Mouse y a /dev/uinput…</translation>
+    </message>
+    <message>
+        <source>access.applied</source>
+        <translation>Se aplicó el acceso a los dispositivos.</translation>
+    </message>
+    <message>
+        <source>access.cancelled</source>
+        <translation>No se aplicó el acceso a los dispositivos: la autenticación se canceló o se rechazó.</translation>
+    </message>
+    <message>
+        <source>access.failed</source>
+        <translation>No se pudo aplicar el acceso a los dispositivos (el programa auxiliar terminó con el estado %1).</translation>
+    </message>
+    <message>
+        <source>access.install.title</source>
+        <translation>¿Instalar la regla de udev?</translation>
+    </message>
+    <message>
+        <source>access.install.text</source>
+        <translation>La regla de udev de Quillbrook no está instalada, así que esta sesión no puede usar el Magic Mouse ni enviar entradas. ¿Instalarla ahora en /etc/udev/rules.d? Se pedirá la contraseña de un administrador.</translation>
+    </message>
+    <message>
+        <source>access.install.button</source>
+        <translation>Instalar la regla</translation>
+    </message>
+    <message>
+        <source>access.manual.title</source>
+        <translation>Permitir el control y la supervisión de la entrada</translation>
+    </message>
+    <message>
+        <source>access.manual.short</source>
+        <translation>Quillbrook no puede permitirlo por sí mismo: sigue los pasos que mostró.</translation>
+    </message>
+    <message>
+        <source>access.manual.install</source>
+        <translation>Quillbrook no puede instalar su regla de udev desde aquí (falta pkexec o su programa auxiliar). Ejecuta estas órdenes en una terminal y después apaga y vuelve a encender el Magic Mouse:</translation>
+    </message>
+    <message>
+        <source>access.manual.apply</source>
+        <translation>La regla de udev está instalada pero no ha llegado a los dispositivos que ya estaban, y Quillbrook no puede aplicarla desde aquí (falta pkexec o su programa auxiliar). Ejecuta estas órdenes en una terminal o reinicia el equipo:</translation>
+    </message>
+    <message>
+        <source>access.manual.uinput</source>
+        <translation>Falta /dev/uinput: el módulo uinput no está cargado. Ejecuta esta orden en una terminal:</translation>
+    </message>
+    <message>
+        <source>access.manual.session</source>
+        <translation>La regla de udev ha llegado a los dispositivos, pero esta sesión sigue sin poder usarlos: se dan a la sesión de la pantalla y el teclado del propio equipo, no a una por SSH o en segundo plano. Inicia sesión en el propio equipo, o cierra la sesión y vuelve a entrar una vez. Donde no haya tal sesión, añadir tu usuario al grupo input también sirve (sudo usermod -aG input $USER y vuelve a iniciar sesión), pero entonces cualquier programa tuyo puede leer todas las pulsaciones.</translation>
+    </message>
 </context>
 </TS>

@@ -504,5 +504,57 @@
         <source>modifier.altgr</source>
         <translation>AltGr</translation>
     </message>
+    <message>
+        <source>access.applying</source>
+        <translation>Application de la règle udev de Quillbrook à la Magic Mouse et à /dev/uinput…</translation>
+    </message>
+    <message>
+        <source>access.applied</source>
+        <translation>L’accès aux périphériques a été appliqué.</translation>
+    </message>
+    <message>
+        <source>access.cancelled</source>
+        <translation>L’accès aux périphériques n’a pas été appliqué : l’authentification a été annulée ou refusée.</translation>
+    </message>
+    <message>
+        <source>access.failed</source>
+        <translation>L’accès aux périphériques n’a pas pu être appliqué (l’assistant s’est terminé avec le code %1).</translation>
+    </message>
+    <message>
+        <source>access.install.title</source>
+        <translation>Installer la règle udev ?</translation>
+    </message>
+    <message>
+        <source>access.install.text</source>
+        <translation>La règle udev de Quillbrook n’est pas installée : cette session ne peut ni utiliser la Magic Mouse ni envoyer d’entrées. L’installer maintenant dans /etc/udev/rules.d ? Le mot de passe d’un administrateur sera demandé.</translation>
+    </message>
+    <message>
+        <source>access.install.button</source>
+        <translation>Installer la règle</translation>
+    </message>
+    <message>
+        <source>access.manual.title</source>
+        <translation>Autoriser le contrôle et la surveillance des entrées</translation>
+    </message>
+    <message>
+        <source>access.manual.short</source>
+        <translation>Quillbrook ne peut pas l’autoriser lui-même : suivez les étapes affichées.</translation>
+    </message>
+    <message>
+        <source>access.manual.install</source>
+        <translation>Quillbrook ne peut pas installer sa règle udev d’ici (pkexec ou son assistant manque). Lancez ces commandes dans un terminal, puis éteignez et rallumez la Magic Mouse :</translation>
+    </message>
+    <message>
+        <source>access.manual.apply</source>
+        <translation>La règle udev est installée mais n’a pas atteint les périphériques présents avant elle, et Quillbrook ne peut pas l’appliquer d’ici (pkexec ou son assistant manque). Lancez ces commandes dans un terminal, ou redémarrez l’ordinateur :</translation>
+    </message>
+    <message>
+        <source>access.manual.uinput</source>
+        <translation>/dev/uinput manque : le module uinput n’est pas chargé. Lancez cette commande dans un terminal :</translation>
+    </message>
+    <message>
+        <source>access.manual.session</source>
+        <translation>La règle udev a atteint les périphériques, mais cette session ne peut toujours pas les utiliser : ils sont donnés à la session de l’écran et du clavier de l’ordinateur lui-même, pas à une session par SSH ou en arrière-plan. Ouvrez une session sur l’ordinateur lui-même, ou fermez-la et rouvrez-la une fois. S’il n’y a pas de telle session, ajouter votre utilisateur au groupe input fonctionne aussi (sudo usermod -aG input $USER, puis reconnectez-vous), mais alors chacun de vos programmes peut lire chaque frappe.</translation>
+    </message>
 </context>
 </TS>

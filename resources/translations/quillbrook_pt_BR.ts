@@ -504,5 +504,57 @@
         <source>modifier.altgr</source>
         <translation>AltGr</translation>
     </message>
+    <message>
+        <source>access.applying</source>
+        <translation>Aplicando a regra do udev do Quillbrook ao Magic Mouse e a /dev/uinput…</translation>
+    </message>
+    <message>
+        <source>access.applied</source>
+        <translation>O acesso aos dispositivos foi aplicado.</translation>
+    </message>
+    <message>
+        <source>access.cancelled</source>
+        <translation>O acesso aos dispositivos não foi aplicado: a autenticação foi cancelada ou recusada.</translation>
+    </message>
+    <message>
+        <source>access.failed</source>
+        <translation>Não foi possível aplicar o acesso aos dispositivos (o auxiliar terminou com o status %1).</translation>
+    </message>
+    <message>
+        <source>access.install.title</source>
+        <translation>Instalar a regra do udev?</translation>
+    </message>
+    <message>
+        <source>access.install.text</source>
+        <translation>A regra do udev do Quillbrook não está instalada, então esta sessão não pode usar o Magic Mouse nem enviar entradas. Instalá-la agora em /etc/udev/rules.d? A senha de um administrador será pedida.</translation>
+    </message>
+    <message>
+        <source>access.install.button</source>
+        <translation>Instalar a regra</translation>
+    </message>
+    <message>
+        <source>access.manual.title</source>
+        <translation>Permitir o controle e o monitoramento da entrada</translation>
+    </message>
+    <message>
+        <source>access.manual.short</source>
+        <translation>O Quillbrook não pode permitir isso sozinho: siga os passos mostrados.</translation>
+    </message>
+    <message>
+        <source>access.manual.install</source>
+        <translation>O Quillbrook não pode instalar sua regra do udev daqui (falta o pkexec ou o seu auxiliar). Execute estes comandos em um terminal e depois desligue e ligue o Magic Mouse:</translation>
+    </message>
+    <message>
+        <source>access.manual.apply</source>
+        <translation>A regra do udev está instalada, mas não chegou aos dispositivos que já existiam, e o Quillbrook não pode aplicá-la daqui (falta o pkexec ou o seu auxiliar). Execute estes comandos em um terminal ou reinicie o computador:</translation>
+    </message>
+    <message>
+        <source>access.manual.uinput</source>
+        <translation>/dev/uinput não existe: o módulo uinput não está carregado. Execute este comando em um terminal:</translation>
+    </message>
+    <message>
+        <source>access.manual.session</source>
+        <translation>A regra do udev chegou aos dispositivos, mas esta sessão ainda não pode usá-los: eles são dados à sessão da tela e do teclado do próprio computador, não a uma por SSH ou em segundo plano. Entre no próprio computador, ou saia e entre de novo uma vez. Onde não houver tal sessão, adicionar seu usuário ao grupo input também funciona (sudo usermod -aG input $USER e entre de novo), mas então qualquer programa seu pode ler todas as teclas digitadas.</translation>
+    </message>
 </context>
 </TS>

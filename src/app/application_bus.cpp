@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "application_bus.h"
 
-#include "app_id.h"
-
 #include <unistd.h>
 
 #include <QDBusArgument>
@@ -11,6 +9,8 @@
 #include <QDBusMetaType>
 #include <QDBusReply>
 #include <QDBusVariant>
+
+#include "app_id.h"
 
 namespace qb {
 
@@ -125,8 +125,7 @@ ApplicationBus::~ApplicationBus() {
 
 bool ApplicationBus::start(const QDBusConnection& bus) {
     bus_ = bus;
-    if (!bus_.isConnected() ||
-        !bus_.registerVirtualObject(QString::fromLatin1(objectPath), this)) {
+    if (!bus_.isConnected() || !bus_.registerVirtualObject(QString::fromLatin1(objectPath), this)) {
         return false;
     }
     exported_ = true;
@@ -201,8 +200,7 @@ bool ApplicationBus::callerIsThisUser(const QDBusMessage& message,
     return same;
 }
 
-bool ApplicationBus::handleMessage(const QDBusMessage& message,
-                                   const QDBusConnection& connection) {
+bool ApplicationBus::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
     if (message.type() != QDBusMessage::MethodCallMessage) {
         return false;
     }
@@ -266,14 +264,13 @@ void ApplicationBus::answerApplication(const QDBusMessage& message,
         return;
     }
     send(connection, message,
-         message.createErrorReply(QDBusError::UnknownMethod,
-                                  QStringLiteral("no method %1(%2) in %3")
-                                      .arg(member, message.signature(),
-                                           QString::fromLatin1(applicationInterface))));
+         message.createErrorReply(
+             QDBusError::UnknownMethod,
+             QStringLiteral("no method %1(%2) in %3")
+                 .arg(member, message.signature(), QString::fromLatin1(applicationInterface))));
 }
 
-void ApplicationBus::answerControl(const QDBusMessage& message,
-                                   const QDBusConnection& connection) {
+void ApplicationBus::answerControl(const QDBusMessage& message, const QDBusConnection& connection) {
     const QString member = message.member();
     const QVariantList arguments = message.arguments();
     std::optional<ControlCommand> command;
@@ -294,10 +291,10 @@ void ApplicationBus::answerControl(const QDBusMessage& message,
     }
     if (!command) {
         send(connection, message,
-             message.createErrorReply(QDBusError::UnknownMethod,
-                                      QStringLiteral("no method %1(%2) in %3")
-                                          .arg(member, message.signature(),
-                                               QString::fromLatin1(controlInterface))));
+             message.createErrorReply(
+                 QDBusError::UnknownMethod,
+                 QStringLiteral("no method %1(%2) in %3")
+                     .arg(member, message.signature(), QString::fromLatin1(controlInterface))));
         return;
     }
     send(connection, message, replyTo(message, handlers_.control(*command)));
@@ -338,9 +335,9 @@ void ApplicationBus::answerProperties(const QDBusMessage& message,
         return;
     }
     send(connection, message,
-         message.createErrorReply(QDBusError::InvalidArgs,
-                                  QStringLiteral("no %1(%2) for %3")
-                                      .arg(member, message.signature(), interface)));
+         message.createErrorReply(
+             QDBusError::InvalidArgs,
+             QStringLiteral("no %1(%2) for %3").arg(member, message.signature(), interface)));
 }
 
 } // namespace qb

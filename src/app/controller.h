@@ -43,6 +43,7 @@ namespace qb {
 
 class ApplicationBus;
 class Platform;
+enum class HelperOutcome;
 class SessionWatcher;
 class SingleInstance;
 class SleepWatcher;
@@ -168,6 +169,9 @@ public:
     QString trayToolTip();
     void access();
     void monitor();
+    // The permission buttons' repair (controller_access.cpp): the help page when the button's
+    // permission is allowed; else the access helper through pkexec, or what to do by hand.
+    void repairAccess(bool forPosting);
     // The help page (its section `section`, or its top when empty), and the About box.
     void openHelp(const QString& section);
     void showAbout();
@@ -246,6 +250,12 @@ private:
     // The session bus's view of the state, told of changes (controller_control.cpp).
     void publishState();
     void startOnSessionBus();
+    // The permission buttons' repair (controller_access.cpp).
+    bool confirmRuleInstall();
+    void runAccessHelper(bool install);
+    void accessHelperEnded(HelperOutcome outcome, int exitStatus);
+    void showAccessInstructions(const QString& text, const QString& commands);
+    bool repairing_ = false; // the access helper runs
     // Starting with the session (controller_login.cpp).
     bool startGesturesSettingOn();
     void switchOnAtStartWhenReady();

@@ -27,7 +27,8 @@ std::optional<QString> Controller::switchOnRefusal() {
     const bool mayPost = platform_.mayPostInput();
     const bool mayWatch = platform_.mayWatchInput();
     if (!mayPost || !mayWatch) {
-        return L("permissions", mayPost ? L("ok") : L("pending"), mayWatch ? L("ok") : L("pending"));
+        return L("permissions", mayPost ? L("ok") : L("pending"),
+                 mayWatch ? L("ok") : L("pending"));
     }
     return std::nullopt;
 }

@@ -37,8 +37,8 @@ QWidget* Controller::makeLoginSettings() {
     autostartBox_->setChecked(AutostartEntry().enabled());
     connect(autostartBox_, &QCheckBox::clicked, this, [this](bool on) {
         AutostartEntry entry;
-        if (!entry.setEnabled(on, AutostartEntry::programName(
-                                      QCoreApplication::applicationFilePath()))) {
+        if (!entry.setEnabled(
+                on, AutostartEntry::programName(QCoreApplication::applicationFilePath()))) {
             status->setText(L("error.autostart", entry.path()));
         }
         autostartBox_->setChecked(entry.enabled());

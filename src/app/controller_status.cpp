@@ -183,11 +183,11 @@ void Controller::openHelp(const QString& section) {
 }
 
 void Controller::access() {
-    openHelp(QStringLiteral("accessibility"));
+    repairAccess(true);
 }
 
 void Controller::monitor() {
-    openHelp(QStringLiteral("input-monitoring"));
+    repairAccess(false);
 }
 
 } // namespace qb

@@ -46,8 +46,8 @@ QByteArray formatCommand(const ControlCommand& command) {
     case ControlCommand::Kind::quit:
         return "quit\n";
     case ControlCommand::Kind::profile:
-        return profilePrefix +
-               QByteArray::fromStdString(command.profile).toPercentEncoding() + '\n';
+        return profilePrefix + QByteArray::fromStdString(command.profile).toPercentEncoding() +
+               '\n';
     }
     return {};
 }

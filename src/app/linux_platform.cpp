@@ -8,9 +8,13 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 
+#include "data_dir.h"
 #include "desktop_entries.h"
 #include "focus_tracker.h"
 #include "frontmost_application.h"
@@ -263,6 +267,58 @@ void LinuxPlatform::openUrl(const QUrl& url) {
     if (!QDesktopServices::openUrl(url)) {
         showHelpWindow(url);
     }
+}
+
+AccessRepair LinuxPlatform::accessRepair() {
+    AccessRepair repair;
+    // Where systemd's udev reads rules.
+    for (const char* directory : {"/etc/udev/rules.d", "/run/udev/rules.d", "/usr/lib/udev/rules.d",
+                                  "/lib/udev/rules.d", "/usr/local/lib/udev/rules.d"}) {
+        repair.ruleInstalled =
+            repair.ruleInstalled || QFileInfo::exists(QString::fromLatin1(directory) +
+                                                      QStringLiteral("/70-quillbrook.rules"));
+    }
+    repair.canElevate = !QStandardPaths::findExecutable(QStringLiteral("pkexec")).isEmpty() &&
+                        QFileInfo(deviceAccessHelper()).isExecutable();
+    repair.uinputPresent = QFileInfo::exists(QStringLiteral("/dev/uinput"));
+    repair.ruleFile =
+        (dataDirectory(nullptr) + QStringLiteral("/udev/70-quillbrook.rules")).toStdString();
+    return repair;
+}
+
+void LinuxPlatform::runAccessHelper(bool install, std::function<void(HelperOutcome, int)> done) {
+    // pkexec asks polkit (the package's action: no password at the seat for "apply"; else an
+    // administrator's) and runs the helper with a clean environment. The helper's path is
+    // this installation's own, never one from outside.
+    auto* helper = new QProcess();
+    helper->setProgram(QStandardPaths::findExecutable(QStringLiteral("pkexec")));
+    helper->setArguments(
+        {deviceAccessHelper(), install ? QStringLiteral("install") : QStringLiteral("apply")});
+    helper->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QObject::connect(helper, &QProcess::finished, helper,
+                     [this, helper, done](int status, QProcess::ExitStatus how) {
+                         helper->deleteLater();
+                         // The access may have changed without inotify's news yet.
+                         permissions_.forgetAll();
+                         // pkexec: 126 the dialog was dismissed, 127 not authorized.
+                         if (how != QProcess::NormalExit) {
+                             done(HelperOutcome::failed, -1);
+                         } else if (status == 0) {
+                             done(HelperOutcome::done, 0);
+                         } else if (status == 126 || status == 127) {
+                             done(HelperOutcome::refused, status);
+                         } else {
+                             done(HelperOutcome::failed, status);
+                         }
+                     });
+    QObject::connect(helper, &QProcess::errorOccurred, helper,
+                     [helper, done](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart) {
+                             helper->deleteLater();
+                             done(HelperOutcome::failed, -1);
+                         }
+                     });
+    helper->start();
 }
 
 } // namespace qb

@@ -57,6 +57,8 @@ public:
     void closeDevices() override;
     bool trayAvailable() override;
     void openUrl(const QUrl& url) override;
+    AccessRepair accessRepair() override;
+    void runAccessHelper(bool install, std::function<void(HelperOutcome, int)> done) override;
 
     // For tests and diagnostics: the device nodes of the virtual input and of the clone.
     [[nodiscard]] const char* outputNode() const { return output_.node(); }

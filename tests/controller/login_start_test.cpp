@@ -11,8 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QMenu>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -66,7 +66,8 @@ TEST(Autostart, TheCheckboxWritesAndRemovesTheEntry) {
     EXPECT_EQ(AutostartEntry::commandOf(execOf(autostartPath())),
               (QStringList{AutostartEntry::programName(QCoreApplication::applicationFilePath()),
                            QStringLiteral("--tray")}));
-    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    const QString validator =
+        QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
     if (!validator.isEmpty()) {
         QProcess check;
         check.start(validator, {autostartPath()});
@@ -85,10 +86,10 @@ TEST(Autostart, TheBoxShowsWhatTheDesktopsSettingsMade) {
         const char* extra; // appended to the written entry; nullptr: the entry is removed
         bool enabled;
     };
-    for (const Case& row : {Case{"as written", "", true},
-                            Case{"switched off (Hidden)", "Hidden=true\n", false},
-                            Case{"switched off (GNOME)", "X-GNOME-Autostart-enabled=false\n", false},
-                            Case{"removed", nullptr, false}}) {
+    for (const Case& row :
+         {Case{"as written", "", true}, Case{"switched off (Hidden)", "Hidden=true\n", false},
+          Case{"switched off (GNOME)", "X-GNOME-Autostart-enabled=false\n", false},
+          Case{"removed", nullptr, false}}) {
         SCOPED_TRACE(row.name);
         ControllerFixture f;
         QCheckBox* start = box(f, "startAtLogin");
@@ -99,8 +100,9 @@ TEST(Autostart, TheBoxShowsWhatTheDesktopsSettingsMade) {
         if (row.extra == nullptr) {
             QFile::remove(autostartPath());
         } else {
-            QString text = readAll(autostartPath()).replace(
-                QStringLiteral("X-GNOME-Autostart-enabled=true\n"), QString());
+            QString text =
+                readAll(autostartPath())
+                    .replace(QStringLiteral("X-GNOME-Autostart-enabled=true\n"), QString());
             QFile file(autostartPath());
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write((text + QString::fromLatin1(row.extra)).toUtf8());
@@ -139,12 +141,14 @@ TEST(Autostart, ExecQuotesWhatTheFormatReserves) {
     };
     const std::vector<Case> cases = {
         {QStringLiteral("quillbrook"), QStringLiteral("quillbrook --tray")},
-        {QStringLiteral("/opt/My Apps/quillbrook"), QStringLiteral("\"/opt/My Apps/quillbrook\" --tray")},
+        {QStringLiteral("/opt/My Apps/quillbrook"),
+         QStringLiteral("\"/opt/My Apps/quillbrook\" --tray")},
         // Inside quotes " ` $ and \ take a backslash; the string value doubles every backslash
         // again; a percent sign is doubled as no field code.
         {QStringLiteral("/tmp/a\"b`c$d\\e%f"),
          QStringLiteral("\"/tmp/a\\\\\"b\\\\`c\\\\$d\\\\\\\\e%%f\" --tray")},
-        {QStringLiteral("/home/zoë/bin/quillbrook"), QStringLiteral("/home/zoë/bin/quillbrook --tray")},
+        {QStringLiteral("/home/zoë/bin/quillbrook"),
+         QStringLiteral("/home/zoë/bin/quillbrook --tray")},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.program.toStdString());

@@ -41,6 +41,15 @@ public:
     bool watchAllowed = true;
     int permissionQueries = 0;
 
+    // The udev rule and the access helper: what accessRepair() reports, and each helper run
+    // ("apply" or "install") answered at once with `helperOutcome`; a run that is done grants
+    // both permissions when `helperGrants` holds.
+    AccessRepair repair;
+    std::vector<std::string> helperRuns;
+    HelperOutcome helperOutcome = HelperOutcome::done;
+    int helperStatus = 0;
+    bool helperGrants = true;
+
     // Everything posted or sent, in order: "button 0 down", "key 29 up", "desktop 1",
     // "clone 1 up", "sensor stop".
     std::vector<std::string> output;
@@ -107,6 +116,8 @@ public:
     void grabDisable() override;
     bool grabReleaseButton(std::int64_t button) override;
     bool isMouseSender(std::uint64_t sender) override;
+    AccessRepair accessRepair() override { return repair; }
+    void runAccessHelper(bool install, std::function<void(HelperOutcome, int)> done) override;
     bool trayAvailable() override { return tray; }
     void openUrl(const QUrl& url) override { opened.push_back(url); }
 
