@@ -556,5 +556,25 @@
         <source>access.manual.session</source>
         <translation>Die udev-Regel hat die Geräte erreicht, aber diese Sitzung darf sie trotzdem nicht nutzen: Sie gehören der Sitzung am Bildschirm und an der Tastatur des Rechners selbst, nicht einer über SSH oder im Hintergrund. Melden Sie sich am Rechner selbst an oder einmal ab und wieder an. Wo es keine solche Sitzung gibt, hilft auch die Gruppe input (sudo usermod -aG input $USER, danach neu anmelden), aber dann kann jedes Ihrer Programme jeden Tastendruck mitlesen.</translation>
     </message>
+    <message>
+        <source>extension.off</source>
+        <translation>Unter GNOME folgen die Profile der Anwendung im Vordergrund nur mit der GNOME-Shell-Erweiterung „Quillbrook focus reports“, die ausgeschaltet ist.</translation>
+    </message>
+    <message>
+        <source>extension.missing</source>
+        <translation>Unter GNOME folgen die Profile der Anwendung im Vordergrund nur mit der GNOME-Shell-Erweiterung „Quillbrook focus reports“, die GNOME Shell nicht geladen hat: Melden Sie sich nach der Installation von Quillbrook einmal ab und wieder an.</translation>
+    </message>
+    <message>
+        <source>extension.enable</source>
+        <translation>Einschalten</translation>
+    </message>
+    <message>
+        <source>extension.enabled</source>
+        <translation>Die Erweiterung ist an: Die Profile folgen jetzt der Anwendung im Vordergrund.</translation>
+    </message>
+    <message>
+        <source>extension.failed</source>
+        <translation>GNOME Shell hat die Erweiterung nicht eingeschaltet. Versuchen Sie es mit der Anwendung „Erweiterungen“.</translation>
+    </message>
 </context>
 </TS>

@@ -556,5 +556,25 @@
         <source>access.manual.session</source>
         <translation>The udev rule has reached the devices, but this session still may not use them: they are given to the session at the computer’s own screen and keyboard, not to one over SSH or in the background. Log in at the computer itself, or log out and back in once. Where there is no such session, adding your user to the group input works too (sudo usermod -aG input $USER, then log in again), but then every program of yours can read every keystroke.</translation>
     </message>
+    <message>
+        <source>extension.off</source>
+        <translation>On GNOME, profiles follow the application in front only with the “Quillbrook focus reports” extension of GNOME Shell, which is switched off.</translation>
+    </message>
+    <message>
+        <source>extension.missing</source>
+        <translation>On GNOME, profiles follow the application in front only with the “Quillbrook focus reports” extension of GNOME Shell, which GNOME Shell has not loaded: log out and in once after installing Quillbrook.</translation>
+    </message>
+    <message>
+        <source>extension.enable</source>
+        <translation>Switch it on</translation>
+    </message>
+    <message>
+        <source>extension.enabled</source>
+        <translation>The extension is on: profiles now follow the application in front.</translation>
+    </message>
+    <message>
+        <source>extension.failed</source>
+        <translation>GNOME Shell did not switch the extension on. Try the Extensions application.</translation>
+    </message>
 </context>
 </TS>

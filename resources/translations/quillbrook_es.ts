@@ -556,5 +556,25 @@
         <source>access.manual.session</source>
         <translation>La regla de udev ha llegado a los dispositivos, pero esta sesión sigue sin poder usarlos: se dan a la sesión de la pantalla y el teclado del propio equipo, no a una por SSH o en segundo plano. Inicia sesión en el propio equipo, o cierra la sesión y vuelve a entrar una vez. Donde no haya tal sesión, añadir tu usuario al grupo input también sirve (sudo usermod -aG input $USER y vuelve a iniciar sesión), pero entonces cualquier programa tuyo puede leer todas las pulsaciones.</translation>
     </message>
+    <message>
+        <source>extension.off</source>
+        <translation>En GNOME, los perfiles siguen a la aplicación en primer plano solo con la extensión «Quillbrook focus reports» de GNOME Shell, que está desactivada.</translation>
+    </message>
+    <message>
+        <source>extension.missing</source>
+        <translation>En GNOME, los perfiles siguen a la aplicación en primer plano solo con la extensión «Quillbrook focus reports» de GNOME Shell, que GNOME Shell no ha cargado: cierra la sesión y vuelve a entrar una vez después de instalar Quillbrook.</translation>
+    </message>
+    <message>
+        <source>extension.enable</source>
+        <translation>Activarla</translation>
+    </message>
+    <message>
+        <source>extension.enabled</source>
+        <translation>La extensión está activada: los perfiles siguen ahora a la aplicación en primer plano.</translation>
+    </message>
+    <message>
+        <source>extension.failed</source>
+        <translation>GNOME Shell no activó la extensión. Prueba con la aplicación Extensiones.</translation>
+    </message>
 </context>
 </TS>

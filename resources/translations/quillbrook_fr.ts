@@ -556,5 +556,25 @@
         <source>access.manual.session</source>
         <translation>La règle udev a atteint les périphériques, mais cette session ne peut toujours pas les utiliser : ils sont donnés à la session de l’écran et du clavier de l’ordinateur lui-même, pas à une session par SSH ou en arrière-plan. Ouvrez une session sur l’ordinateur lui-même, ou fermez-la et rouvrez-la une fois. S’il n’y a pas de telle session, ajouter votre utilisateur au groupe input fonctionne aussi (sudo usermod -aG input $USER, puis reconnectez-vous), mais alors chacun de vos programmes peut lire chaque frappe.</translation>
     </message>
+    <message>
+        <source>extension.off</source>
+        <translation>Sous GNOME, les profils ne suivent l’application au premier plan qu’avec l’extension « Quillbrook focus reports » de GNOME Shell, qui est désactivée.</translation>
+    </message>
+    <message>
+        <source>extension.missing</source>
+        <translation>Sous GNOME, les profils ne suivent l’application au premier plan qu’avec l’extension « Quillbrook focus reports » de GNOME Shell, que GNOME Shell n’a pas chargée : fermez la session et rouvrez-la une fois après avoir installé Quillbrook.</translation>
+    </message>
+    <message>
+        <source>extension.enable</source>
+        <translation>L’activer</translation>
+    </message>
+    <message>
+        <source>extension.enabled</source>
+        <translation>L’extension est activée : les profils suivent maintenant l’application au premier plan.</translation>
+    </message>
+    <message>
+        <source>extension.failed</source>
+        <translation>GNOME Shell n’a pas activé l’extension. Essayez avec l’application Extensions.</translation>
+    </message>
 </context>
 </TS>

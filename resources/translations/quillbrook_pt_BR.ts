@@ -556,5 +556,25 @@
         <source>access.manual.session</source>
         <translation>A regra do udev chegou aos dispositivos, mas esta sessão ainda não pode usá-los: eles são dados à sessão da tela e do teclado do próprio computador, não a uma por SSH ou em segundo plano. Entre no próprio computador, ou saia e entre de novo uma vez. Onde não houver tal sessão, adicionar seu usuário ao grupo input também funciona (sudo usermod -aG input $USER e entre de novo), mas então qualquer programa seu pode ler todas as teclas digitadas.</translation>
     </message>
+    <message>
+        <source>extension.off</source>
+        <translation>No GNOME, os perfis só seguem o aplicativo em primeiro plano com a extensão “Quillbrook focus reports” do GNOME Shell, que está desligada.</translation>
+    </message>
+    <message>
+        <source>extension.missing</source>
+        <translation>No GNOME, os perfis só seguem o aplicativo em primeiro plano com a extensão “Quillbrook focus reports” do GNOME Shell, que o GNOME Shell não carregou: saia da sessão e entre de novo uma vez depois de instalar o Quillbrook.</translation>
+    </message>
+    <message>
+        <source>extension.enable</source>
+        <translation>Ligá-la</translation>
+    </message>
+    <message>
+        <source>extension.enabled</source>
+        <translation>A extensão está ligada: os perfis agora seguem o aplicativo em primeiro plano.</translation>
+    </message>
+    <message>
+        <source>extension.failed</source>
+        <translation>O GNOME Shell não ligou a extensão. Tente pelo aplicativo Extensões.</translation>
+    </message>
 </context>
 </TS>

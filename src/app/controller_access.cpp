@@ -69,8 +69,8 @@ void Controller::repairAccess(bool forPosting) {
 }
 
 bool Controller::confirmRuleInstall() {
-    QMessageBox question(QMessageBox::Question, L("access.install.title"),
-                         L("access.install.text"), QMessageBox::Cancel, window.get());
+    QMessageBox question(QMessageBox::Question, L("access.install.title"), L("access.install.text"),
+                         QMessageBox::Cancel, window.get());
     question.setObjectName(QStringLiteral("installRule"));
     QPushButton* install = question.addButton(L("access.install.button"), QMessageBox::AcceptRole);
     question.setDefaultButton(install);
@@ -81,12 +81,12 @@ bool Controller::confirmRuleInstall() {
 void Controller::runAccessHelper(bool install) {
     repairing_ = true;
     status->setText(L("access.applying"));
-    platform_.runAccessHelper(install, [self = QPointer<Controller>(this)](HelperOutcome outcome,
-                                                                           int exitStatus) {
-        if (Controller* controller = self.data()) {
-            controller->accessHelperEnded(outcome, exitStatus);
-        }
-    });
+    platform_.runAccessHelper(
+        install, [self = QPointer<Controller>(this)](HelperOutcome outcome, int exitStatus) {
+            if (Controller* controller = self.data()) {
+                controller->accessHelperEnded(outcome, exitStatus);
+            }
+        });
 }
 
 void Controller::accessHelperEnded(HelperOutcome outcome, int exitStatus) {
@@ -112,7 +112,8 @@ void Controller::accessHelperEnded(HelperOutcome outcome, int exitStatus) {
                 }
             }
         } else if (!platform_.accessRepair().uinputPresent && !mayPost) {
-            showAccessInstructions(L("access.manual.uinput"), QStringLiteral("sudo modprobe uinput"));
+            showAccessInstructions(L("access.manual.uinput"),
+                                   QStringLiteral("sudo modprobe uinput"));
         } else {
             // The rule reached the devices, yet this session does not get them.
             showAccessInstructions(L("access.manual.session"), QString());

@@ -113,6 +113,8 @@ void Controller::chooseApplications() {
 
     ApplicationsDialog dialog(QString::fromStdString(active.name), choices, here, elsewhere,
                               window.get());
+    dialog.showFocusExtension(platform_.focusExtension().kind,
+                              [this] { return platform_.enableFocusExtension(); });
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }

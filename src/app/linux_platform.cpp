@@ -269,6 +269,16 @@ void LinuxPlatform::openUrl(const QUrl& url) {
     }
 }
 
+FocusExtensionState LinuxPlatform::focusExtension() {
+    FocusExtensionState state = QBFocusExtensionState();
+    focusExtensionUuid_ = state.uuid;
+    return state;
+}
+
+bool LinuxPlatform::enableFocusExtension() {
+    return !focusExtensionUuid_.empty() && QBEnableFocusExtension(focusExtensionUuid_);
+}
+
 AccessRepair LinuxPlatform::accessRepair() {
     AccessRepair repair;
     // Where systemd's udev reads rules.

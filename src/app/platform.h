@@ -16,6 +16,7 @@
 #include "battery.h"
 #include "bridge.h"
 #include "device_monitor.h"
+#include "gnome_extension.h"
 #include "grab_events.h"
 #include "layout_keys.h"
 #include "profile_applications.h"
@@ -132,6 +133,11 @@ public:
     // device), as leaving the active login session requires. The next switch-on makes them
     // again.
     virtual void closeDevices() { sensorStop(); }
+
+    // GNOME Shell's focus extension, which profiles for applications need on GNOME Wayland
+    // (gnome_extension.h): its state, and switching it on (true when the shell did).
+    virtual FocusExtensionState focusExtension() { return {}; }
+    virtual bool enableFocusExtension() { return false; }
 
     // The state of the udev rule and of the means to apply it.
     virtual AccessRepair accessRepair() { return {}; }

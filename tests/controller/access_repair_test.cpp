@@ -27,20 +27,20 @@ struct Seen {
 // button whose text is `press` (the default one when empty).
 Seen pressButton(ControllerFixture& f, bool forPosting, const QString& press = {}) {
     Seen seen;
-    seen.dialog = withDialog<QMessageBox>(
-        [&] { forPosting ? f.c().access() : f.c().monitor(); },
-        [&](QMessageBox& box) {
-            seen.text = box.text();
-            seen.commands = box.informativeText();
-            for (QAbstractButton* button : box.buttons()) {
-                if (press.isEmpty() ? box.buttonRole(button) == QMessageBox::RejectRole
-                                    : button->text() == press) {
-                    button->click();
-                    return;
-                }
-            }
-            box.reject();
-        });
+    seen.dialog = withDialog<QMessageBox>([&] { forPosting ? f.c().access() : f.c().monitor(); },
+                                          [&](QMessageBox& box) {
+                                              seen.text = box.text();
+                                              seen.commands = box.informativeText();
+                                              for (QAbstractButton* button : box.buttons()) {
+                                                  if (press.isEmpty() ? box.buttonRole(button) ==
+                                                                            QMessageBox::RejectRole
+                                                                      : button->text() == press) {
+                                                      button->click();
+                                                      return;
+                                                  }
+                                              }
+                                              box.reject();
+                                          });
     return seen;
 }
 
@@ -55,7 +55,11 @@ TEST(AccessRepair, TheThreeWaysOfTheButtons) {
     };
     const std::vector<Case> cases = {
         {"rule installed: applied", true, true, nullptr, {"apply"}, nullptr},
-        {"no rule: installed once confirmed", false, true, "access.install.button", {"install"},
+        {"no rule: installed once confirmed",
+         false,
+         true,
+         "access.install.button",
+         {"install"},
          "access.install.text"},
         {"no rule, the offer declined", false, true, "", {}, "access.install.text"},
         {"rule installed, no pkexec: the commands", true, false, "", {}, "access.manual.apply"},
@@ -63,15 +67,16 @@ TEST(AccessRepair, TheThreeWaysOfTheButtons) {
     };
     for (const bool forPosting : {true, false}) {
         for (const Case& row : cases) {
-            SCOPED_TRACE(std::string(row.name) + (forPosting ? " (input control)" : " (monitoring)"));
+            SCOPED_TRACE(std::string(row.name) +
+                         (forPosting ? " (input control)" : " (monitoring)"));
             ControllerFixture f;
             f.platform.postAllowed = false;
             f.platform.watchAllowed = false;
             f.platform.repair.ruleInstalled = row.ruleInstalled;
             f.platform.repair.canElevate = row.canElevate;
             f.platform.repair.ruleFile = "/usr/share/quillbrook/udev/70-quillbrook.rules";
-            const Seen seen = pressButton(
-                f, forPosting, row.press != nullptr ? L(row.press) : QString());
+            const Seen seen =
+                pressButton(f, forPosting, row.press != nullptr ? L(row.press) : QString());
             EXPECT_EQ(seen.dialog, row.text != nullptr);
             if (row.text != nullptr) {
                 EXPECT_EQ(seen.text, L(row.text));
@@ -86,11 +91,11 @@ TEST(AccessRepair, TheThreeWaysOfTheButtons) {
             if (!row.canElevate) {
                 // The exact commands, with the rule's own path where it is to be copied.
                 EXPECT_EQ(f.view().status()->text(), L("access.manual.short"));
-                EXPECT_TRUE(seen.commands.contains(QStringLiteral(
-                    "sudo udevadm trigger --action=change --subsystem-match=misc "
-                    "--sysname-match=uinput")));
-                EXPECT_EQ(seen.commands.contains(QStringLiteral(
-                              "/usr/share/quillbrook/udev/70-quillbrook.rules")),
+                EXPECT_TRUE(seen.commands.contains(
+                    QStringLiteral("sudo udevadm trigger --action=change --subsystem-match=misc "
+                                   "--sysname-match=uinput")));
+                EXPECT_EQ(seen.commands.contains(
+                              QStringLiteral("/usr/share/quillbrook/udev/70-quillbrook.rules")),
                           !row.ruleInstalled);
                 EXPECT_FALSE(seen.commands.contains(QStringLiteral("getfacl")));
             }

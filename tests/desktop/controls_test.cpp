@@ -38,9 +38,9 @@ class ChangeListener : public QObject {
 public:
     ChangeListener() {
         QDBusConnection::sessionBus().connect(
-            QString(), QStringLiteral("/io/github/quillbrook/Quillbrook"), QStringLiteral("org.freedesktop.DBus.Properties"),
-            QStringLiteral("PropertiesChanged"), this,
-            SLOT(changed(QString, QVariantMap, QStringList)));
+            QString(), QStringLiteral("/io/github/quillbrook/Quillbrook"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
+            this, SLOT(changed(QString, QVariantMap, QStringList)));
     }
     QVariantMap seen;
 public slots:
@@ -67,7 +67,8 @@ constexpr char control[] = "io.github.quillbrook.Quillbrook.Control";
 constexpr char application[] = "org.freedesktop.Application";
 constexpr char refused[] = "io.github.quillbrook.Quillbrook.Error.Refused";
 
-template <class Done> bool eventually(Done done, std::chrono::seconds wait = std::chrono::seconds(10)) {
+template <class Done>
+bool eventually(Done done, std::chrono::seconds wait = std::chrono::seconds(10)) {
     const auto deadline = std::chrono::steady_clock::now() + qb::test::scaled(wait);
     while (std::chrono::steady_clock::now() < deadline) {
         QCoreApplication::processEvents();
@@ -89,7 +90,9 @@ public:
         const QString socket = directory_.filePath(QStringLiteral("bus"));
         QFile config(directory_.filePath(QStringLiteral("bus.conf")));
         config.open(QIODevice::WriteOnly);
-        config.write(QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+        config.write(
+            QStringLiteral(
+                R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
@@ -103,8 +106,8 @@ public:
   </policy>
 </busconfig>
 )")
-                         .arg(socket)
-                         .toUtf8());
+                .arg(socket)
+                .toUtf8());
         config.close();
         daemon_ = std::make_unique<qb::test::Child>(
             QStringLiteral("dbus-daemon"),
@@ -131,7 +134,10 @@ std::unique_ptr<OpenBus> bus;
 struct Home {
     QTemporaryDir directory;
     std::vector<std::string> environment() const {
-        return {"QT_QPA_PLATFORM=offscreen", "LANGUAGE=en", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
+        return {"QT_QPA_PLATFORM=offscreen",
+                "LANGUAGE=en",
+                "LANG=C.UTF-8",
+                "LC_ALL=C.UTF-8",
                 "XDG_CONFIG_HOME=" + directory.filePath("config").toStdString(),
                 "XDG_RUNTIME_DIR=" + directory.filePath("runtime").toStdString(),
                 "DBUS_SESSION_BUS_ADDRESS=" + bus->address().toStdString()};
@@ -170,17 +176,16 @@ Outcome runControl(const Home& home, const QStringList& arguments) {
 }
 
 QDBusMessage call(const char* interface, const char* member, const QVariantList& arguments = {}) {
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        QString::fromLatin1(service), QString::fromLatin1(path), QString::fromLatin1(interface),
-        QString::fromLatin1(member));
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(QString::fromLatin1(service), QString::fromLatin1(path),
+                                       QString::fromLatin1(interface), QString::fromLatin1(member));
     message.setArguments(arguments);
     return QDBusConnection::sessionBus().call(message, QDBus::Block, 10000);
 }
 
 QVariant property(const char* name) {
-    const QDBusMessage reply =
-        call("org.freedesktop.DBus.Properties", "Get",
-             {QString::fromLatin1(control), QString::fromLatin1(name)});
+    const QDBusMessage reply = call("org.freedesktop.DBus.Properties", "Get",
+                                    {QString::fromLatin1(control), QString::fromLatin1(name)});
     return reply.type() == QDBusMessage::ReplyMessage
                ? reply.arguments().value(0).value<QDBusVariant>().variant()
                : QVariant();
@@ -230,8 +235,8 @@ TEST(CommandLine, EachControlDoneRefusedAndWithNoCopy) {
     ASSERT_TRUE(ended.has_value());
     EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0);
 
-    for (const QStringList& arguments :
-         {QStringList{"--quit"}, QStringList{"--gestures", "on"}, QStringList{"--profile", "Evening"}}) {
+    for (const QStringList& arguments : {QStringList{"--quit"}, QStringList{"--gestures", "on"},
+                                         QStringList{"--profile", "Evening"}}) {
         const Outcome none = runControl(running.home, arguments);
         EXPECT_EQ(none.status, 3) << arguments.join(u' ').toStdString();
         EXPECT_EQ(none.errors, QStringLiteral("Quillbrook is not running."));
@@ -249,16 +254,15 @@ TEST(SessionBus, EachMethodDoneRefusedAndWithNoCopy) {
     Running running;
     ChangeListener listener;
 
-    const QDBusMessage introspection =
-        call("org.freedesktop.DBus.Introspectable", "Introspect");
+    const QDBusMessage introspection = call("org.freedesktop.DBus.Introspectable", "Introspect");
     const QString xml = introspection.arguments().value(0).toString();
-    for (const char* part : {application, control, "ActivateAction", "SetGestures",
-                             "SelectProfile", "BatteryLevel", "PropertiesChanged"}) {
+    for (const char* part : {application, control, "ActivateAction", "SetGestures", "SelectProfile",
+                             "BatteryLevel", "PropertiesChanged"}) {
         EXPECT_TRUE(xml.contains(QString::fromLatin1(part))) << part;
     }
 
-    const QDBusMessage all = call("org.freedesktop.DBus.Properties", "GetAll",
-                                  {QString::fromLatin1(control)});
+    const QDBusMessage all =
+        call("org.freedesktop.DBus.Properties", "GetAll", {QString::fromLatin1(control)});
     ASSERT_EQ(all.type(), QDBusMessage::ReplyMessage) << all.errorMessage().toStdString();
     const QVariantMap properties = qdbus_cast<QVariantMap>(all.arguments().value(0));
     EXPECT_EQ(properties.value("GesturesOn"), QVariant(false));
@@ -289,16 +293,16 @@ TEST(SessionBus, EachMethodDoneRefusedAndWithNoCopy) {
                    QVariantList{QStringLiteral("Open")} + noParameter + QVariantList{QVariantMap{}})
                   .type(),
               QDBusMessage::ReplyMessage);
-    EXPECT_EQ(call(application, "ActivateAction",
-                   QVariantList{QStringLiteral("GesturesOn")} + noParameter +
-                       QVariantList{QVariantMap{}})
-                  .errorName(),
-              QString::fromLatin1(refused));
-    EXPECT_EQ(call(application, "ActivateAction",
-                   QVariantList{QStringLiteral("Nonsense")} + noParameter +
-                       QVariantList{QVariantMap{}})
-                  .errorName(),
-              QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+    EXPECT_EQ(
+        call(application, "ActivateAction",
+             QVariantList{QStringLiteral("GesturesOn")} + noParameter + QVariantList{QVariantMap{}})
+            .errorName(),
+        QString::fromLatin1(refused));
+    EXPECT_EQ(
+        call(application, "ActivateAction",
+             QVariantList{QStringLiteral("Nonsense")} + noParameter + QVariantList{QVariantMap{}})
+            .errorName(),
+        QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
 
     EXPECT_EQ(call(application, "ActivateAction",
                    QVariantList{QStringLiteral("Quit")} + noParameter + QVariantList{QVariantMap{}})
@@ -328,8 +332,8 @@ TEST(SessionBus, AnotherUsersCallerIsRefused) {
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus->address());
     other.setProcessEnvironment(environment);
-    other.start(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups", sender,
-                          "--session", "--print-reply", "--dest=" + QString::fromLatin1(service),
+    other.start(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups", sender, "--session",
+                          "--print-reply", "--dest=" + QString::fromLatin1(service),
                           QString::fromLatin1(path),
                           QString::fromLatin1(control) + QStringLiteral(".SelectProfile"),
                           "string:Evening"});

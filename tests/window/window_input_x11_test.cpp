@@ -44,9 +44,7 @@ public:
     XInput& operator=(const XInput&) = delete;
 
     [[nodiscard]] bool ok() const { return xcb_connection_has_error(connection_) == 0; }
-    void moveTo(QPoint global) {
-        fake(XCB_MOTION_NOTIFY, 0, global);
-    }
+    void moveTo(QPoint global) { fake(XCB_MOTION_NOTIFY, 0, global); }
     // Button 4 turns the wheel up one detent, 5 down.
     void click(std::uint8_t button) {
         fake(XCB_BUTTON_PRESS, button);

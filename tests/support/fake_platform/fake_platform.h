@@ -41,6 +41,12 @@ public:
     bool watchAllowed = true;
     int permissionQueries = 0;
 
+    // GNOME Shell's focus extension: its state, and how often the controller switched it on
+    // (which gives `extensionEnables` the state "on" when `extensionEnableSucceeds`).
+    FocusExtensionState extension;
+    int extensionEnables = 0;
+    bool extensionEnableSucceeds = true;
+
     // The udev rule and the access helper: what accessRepair() reports, and each helper run
     // ("apply" or "install") answered at once with `helperOutcome`; a run that is done grants
     // both permissions when `helperGrants` holds.
@@ -116,6 +122,14 @@ public:
     void grabDisable() override;
     bool grabReleaseButton(std::int64_t button) override;
     bool isMouseSender(std::uint64_t sender) override;
+    FocusExtensionState focusExtension() override { return extension; }
+    bool enableFocusExtension() override {
+        ++extensionEnables;
+        if (extensionEnableSucceeds) {
+            extension.kind = FocusExtensionState::Kind::on;
+        }
+        return extensionEnableSucceeds;
+    }
     AccessRepair accessRepair() override { return repair; }
     void runAccessHelper(bool install, std::function<void(HelperOutcome, int)> done) override;
     bool trayAvailable() override { return tray; }
