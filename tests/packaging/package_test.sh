@@ -117,6 +117,14 @@ layout)
         appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the metainfo"
         grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
             fail "the metainfo does not launch $id.desktop"
+        # Its screenshots are in the package too (the published ones are the same files).
+        shots=$(sed -n 's#.*<image[^>]*>[^<]*/\([^/<]*\.png\)</image>.*#\1#p' "$metainfo")
+        [[ -n $shots ]] || fail "the metainfo shows no screenshot"
+        for shot in $shots; do
+            [[ -f $root/usr/share/quillbrook/screenshots/$shot ]] ||
+                fail "the metainfo's screenshot $shot is not in /usr/share/quillbrook/screenshots"
+        done
+        grep -q '<url type="homepage">' "$metainfo" || fail "the metainfo has no homepage"
     fi
     # The polkit action names the helper as the package installs it, and grants no more than
     # "apply" (polkit_action_test.sh loads it into polkitd).
