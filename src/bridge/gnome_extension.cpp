@@ -32,9 +32,8 @@ int stateOf(const char* uuid) {
         return 0;
     }
     const QVariant argument = reply.arguments().first();
-    const QVariantMap info = argument.canConvert<QDBusArgument>()
-                                 ? qdbus_cast<QVariantMap>(argument)
-                                 : argument.toMap();
+    const QVariantMap info =
+        argument.canConvert<QDBusArgument>() ? qdbus_cast<QVariantMap>(argument) : argument.toMap();
     return info.isEmpty() ? 0 : static_cast<int>(info.value(QStringLiteral("state")).toDouble());
 }
 
@@ -65,8 +64,7 @@ FocusExtensionState QBFocusExtensionState() {
 }
 
 bool QBEnableFocusExtension(const std::string& uuid) {
-    const QDBusMessage reply =
-        extensionsCall("EnableExtension", {QString::fromStdString(uuid)});
+    const QDBusMessage reply = extensionsCall("EnableExtension", {QString::fromStdString(uuid)});
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
            reply.arguments().first().toBool();
 }

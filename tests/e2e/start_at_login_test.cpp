@@ -140,8 +140,8 @@ void startSessionBus() {
 </busconfig>
 )";
     gBus = std::make_unique<ChildProcess>(
-        std::vector<std::string>{QB_DBUS_DAEMON, "--config-file=" + kHome + "/bus.conf",
-                                 "--nofork", "--nopidfile", "--print-address=1"},
+        std::vector<std::string>{QB_DBUS_DAEMON, "--config-file=" + kHome + "/bus.conf", "--nofork",
+                                 "--nopidfile", "--print-address=1"},
         std::vector<std::string>{}, ChildProcess::Stderr::apart);
     if (!gBus->nextLine(10s)) {
         throw std::runtime_error("the session bus did not start: " + gBus->errors());
@@ -165,7 +165,8 @@ TEST(StartAtLogin, ATapWorksAfterAStartWithNoHands) {
     // What the user ticked in the window on some earlier day: a one-finger tap is a left click,
     // gestures come on at start, and the program starts at login.
     {
-        SettingsStore settings(QString::fromStdString(kHome + "/config/Quillbrook/Quillbrook.conf"));
+        SettingsStore settings(
+            QString::fromStdString(kHome + "/config/Quillbrook/Quillbrook.conf"));
         ProfileStore profiles(settings, "Default");
         profiles.setAction(action::left, tapSlot(1));
         settings.writeInteger("startGesturesOn", 1);
