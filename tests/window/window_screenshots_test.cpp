@@ -4,8 +4,8 @@
 // recorded shortcut. They go to the build tree (metainfo-<language>.png); scripts/update-
 // screenshots copies them into resources/screenshots, which the package ships.
 #include <QApplication>
-#include <QDir>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QTest>
 
@@ -49,8 +49,9 @@ void WindowScreenshotsTest::theWindowAsAUserSeesIt() {
     QVERIFY(QTest::qWaitForWindowExposed(window()));
     f.c().show();
     QApplication::processEvents();
-    const QString shot = QDir(QStringLiteral(QB_SCREENSHOT_DIR))
-                             .filePath(QStringLiteral("metainfo-%1.png").arg(qb::localizationName()));
+    const QString shot =
+        QDir(QStringLiteral(QB_SCREENSHOT_DIR))
+            .filePath(QStringLiteral("metainfo-%1.png").arg(qb::localizationName()));
     QVERIFY(window()->grab().save(shot));
 }
 
