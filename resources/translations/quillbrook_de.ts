@@ -228,6 +228,26 @@
         <translation>Magic Mouse verbunden.</translation>
     </message>
     <message>
+        <source>drive.kernel</source>
+        <translation>Vom Magic-Mouse-Treiber des Kernels gesteuert.</translation>
+    </message>
+    <message>
+        <source>drive.raw</source>
+        <translation>Von Quillbrook über den rohen HID-Knoten der Maus gesteuert: Der Magic-Mouse-Treiber dieses Kernels kennt das Modell nicht.</translation>
+    </message>
+    <message>
+        <source>drive.plain</source>
+        <translation>Der allgemeine HID-Treiber des Kernels steuert sie als einfache Maus ohne Berührungsdaten: Der Magic-Mouse-Treiber des Kernels kennt dieses Modell ab Linux 6.16.</translation>
+    </message>
+    <message>
+        <source>touch.restored</source>
+        <translation>Die Berührungsfläche der Maus war nach dem erneuten Verbinden aus: wieder eingeschaltet.</translation>
+    </message>
+    <message>
+        <source>touch.restore_failed</source>
+        <translation>Die Berührungsfläche der Maus ist nach dem erneuten Verbinden aus und ließ sich nicht wieder einschalten (Fehler %1). Schalten Sie die Maus aus und wieder ein.</translation>
+    </message>
+    <message>
         <source>error.enable</source>
         <translation>Gesten konnten nicht aktiviert werden: Verbinden Sie zuerst die Magic Mouse und erlauben Sie Eingabesteuerung und Eingabeüberwachung.</translation>
     </message>
@@ -375,6 +395,50 @@
     <message>
         <source>battery.low</source>
         <translation>Die Batterie der Magic Mouse steht bei %1 %. Laden Sie sie bald.</translation>
+    </message>
+    <message>
+        <source>section.swipe</source>
+        <translation>Wischen mit zwei Fingern</translation>
+    </message>
+    <message>
+        <source>swipe.left</source>
+        <translation>Nach links</translation>
+    </message>
+    <message>
+        <source>swipe.right</source>
+        <translation>Nach rechts</translation>
+    </message>
+    <message>
+        <source>section.scroll</source>
+        <translation>Bildlauf</translation>
+    </message>
+    <message>
+        <source>scroll.system</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>scroll.smooth</source>
+        <translation>Sanft</translation>
+    </message>
+    <message>
+        <source>scroll.momentum</source>
+        <translation>Sanft mit Schwung</translation>
+    </message>
+    <message>
+        <source>scroll.speed</source>
+        <translation>Geschwindigkeit:</translation>
+    </message>
+    <message>
+        <source>scroll.speed.value</source>
+        <translation>%1 %</translation>
+    </message>
+    <message>
+        <source>scroll.hint</source>
+        <translation>„System“ überlässt den Bildlauf wie bisher dem Treiber der Maus. Sanfter Bildlauf folgt dem Finger auf der Oberfläche; mit Schwung gleitet die Seite nach einem schnellen Abheben weiter.</translation>
+    </message>
+    <message>
+        <source>swipe.default</source>
+        <translation>%1: %2</translation>
     </message>
     <message>
         <source>usage.title</source>

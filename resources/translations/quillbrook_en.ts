@@ -228,6 +228,26 @@
         <translation>Magic Mouse connected.</translation>
     </message>
     <message>
+        <source>drive.kernel</source>
+        <translation>Driven by the kernel's Magic Mouse driver.</translation>
+    </message>
+    <message>
+        <source>drive.raw</source>
+        <translation>Driven by Quillbrook through the mouse's raw HID node: this kernel's Magic Mouse driver does not know the model.</translation>
+    </message>
+    <message>
+        <source>drive.plain</source>
+        <translation>The kernel's generic HID driver holds it, as a plain mouse without touch data: the kernel's Magic Mouse driver knows this model from Linux 6.16.</translation>
+    </message>
+    <message>
+        <source>touch.restored</source>
+        <translation>The mouse's touch surface was off after a reconnection: switched it back on.</translation>
+    </message>
+    <message>
+        <source>touch.restore_failed</source>
+        <translation>The mouse's touch surface is off after a reconnection and could not be switched back on (error %1). Switch the mouse off and on.</translation>
+    </message>
+    <message>
         <source>error.enable</source>
         <translation>Gestures could not be switched on: connect the Magic Mouse and allow input control and input monitoring first.</translation>
     </message>
@@ -375,6 +395,50 @@
     <message>
         <source>battery.low</source>
         <translation>The Magic Mouse battery is at %1 %. Charge it soon.</translation>
+    </message>
+    <message>
+        <source>section.swipe</source>
+        <translation>Swipes with two fingers</translation>
+    </message>
+    <message>
+        <source>swipe.left</source>
+        <translation>To the left</translation>
+    </message>
+    <message>
+        <source>swipe.right</source>
+        <translation>To the right</translation>
+    </message>
+    <message>
+        <source>section.scroll</source>
+        <translation>Scrolling</translation>
+    </message>
+    <message>
+        <source>scroll.system</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>scroll.smooth</source>
+        <translation>Smooth</translation>
+    </message>
+    <message>
+        <source>scroll.momentum</source>
+        <translation>Smooth with momentum</translation>
+    </message>
+    <message>
+        <source>scroll.speed</source>
+        <translation>Speed:</translation>
+    </message>
+    <message>
+        <source>scroll.speed.value</source>
+        <translation>%1%</translation>
+    </message>
+    <message>
+        <source>scroll.hint</source>
+        <translation>System leaves scrolling to the mouse's driver, as before. Smooth scrolling follows the finger on the surface; with momentum the page glides on after a quick lift.</translation>
+    </message>
+    <message>
+        <source>swipe.default</source>
+        <translation>%1: %2</translation>
     </message>
     <message>
         <source>usage.title</source>

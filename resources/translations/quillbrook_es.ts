@@ -228,6 +228,26 @@
         <translation>Magic Mouse conectado.</translation>
     </message>
     <message>
+        <source>drive.kernel</source>
+        <translation>Controlado por el controlador Magic Mouse del kernel.</translation>
+    </message>
+    <message>
+        <source>drive.raw</source>
+        <translation>Controlado por Quillbrook a través del nodo HID sin procesar del ratón: el controlador Magic Mouse de este kernel no conoce el modelo.</translation>
+    </message>
+    <message>
+        <source>drive.plain</source>
+        <translation>El controlador HID genérico del kernel lo gestiona como un ratón sencillo sin datos táctiles: el controlador Magic Mouse del kernel conoce este modelo desde Linux 6.16.</translation>
+    </message>
+    <message>
+        <source>touch.restored</source>
+        <translation>La superficie táctil del ratón estaba apagada tras la reconexión: se ha vuelto a activar.</translation>
+    </message>
+    <message>
+        <source>touch.restore_failed</source>
+        <translation>La superficie táctil del ratón está apagada tras la reconexión y no se pudo volver a activar (error %1). Apaga y enciende el ratón.</translation>
+    </message>
+    <message>
         <source>error.enable</source>
         <translation>No se pudieron activar los gestos: conecta el Magic Mouse y permite antes el control y la supervisión de entrada.</translation>
     </message>
@@ -375,6 +395,50 @@
     <message>
         <source>battery.low</source>
         <translation>La batería del Magic Mouse está al %1 %. Cárgala pronto.</translation>
+    </message>
+    <message>
+        <source>section.swipe</source>
+        <translation>Deslizar con dos dedos</translation>
+    </message>
+    <message>
+        <source>swipe.left</source>
+        <translation>Izquierda</translation>
+    </message>
+    <message>
+        <source>swipe.right</source>
+        <translation>Derecha</translation>
+    </message>
+    <message>
+        <source>section.scroll</source>
+        <translation>Desplazamiento</translation>
+    </message>
+    <message>
+        <source>scroll.system</source>
+        <translation>Sistema</translation>
+    </message>
+    <message>
+        <source>scroll.smooth</source>
+        <translation>Suave</translation>
+    </message>
+    <message>
+        <source>scroll.momentum</source>
+        <translation>Suave con inercia</translation>
+    </message>
+    <message>
+        <source>scroll.speed</source>
+        <translation>Velocidad:</translation>
+    </message>
+    <message>
+        <source>scroll.speed.value</source>
+        <translation>%1 %</translation>
+    </message>
+    <message>
+        <source>scroll.hint</source>
+        <translation>«Sistema» deja el desplazamiento al controlador del ratón, como hasta ahora. El desplazamiento suave sigue al dedo sobre la superficie; con inercia, la página sigue deslizándose tras levantar el dedo rápidamente.</translation>
+    </message>
+    <message>
+        <source>swipe.default</source>
+        <translation>%1: %2</translation>
     </message>
     <message>
         <source>usage.title</source>

@@ -228,6 +228,26 @@
         <translation>Magic Mouse connectée.</translation>
     </message>
     <message>
+        <source>drive.kernel</source>
+        <translation>Piloté par le pilote Magic Mouse du noyau.</translation>
+    </message>
+    <message>
+        <source>drive.raw</source>
+        <translation>Piloté par Quillbrook via le nœud HID brut de la souris : le pilote Magic Mouse de ce noyau ne connaît pas ce modèle.</translation>
+    </message>
+    <message>
+        <source>drive.plain</source>
+        <translation>Le pilote HID générique du noyau la gère comme une simple souris sans données tactiles : le pilote Magic Mouse du noyau connaît ce modèle à partir de Linux 6.16.</translation>
+    </message>
+    <message>
+        <source>touch.restored</source>
+        <translation>La surface tactile de la souris était éteinte après la reconnexion : elle a été rallumée.</translation>
+    </message>
+    <message>
+        <source>touch.restore_failed</source>
+        <translation>La surface tactile de la souris est éteinte après la reconnexion et n’a pas pu être rallumée (erreur %1). Éteignez puis rallumez la souris.</translation>
+    </message>
+    <message>
         <source>error.enable</source>
         <translation>Impossible d’activer les gestes : connectez la Magic Mouse et autorisez d’abord le contrôle et la surveillance des entrées.</translation>
     </message>
@@ -375,6 +395,50 @@
     <message>
         <source>battery.low</source>
         <translation>La batterie de la Magic Mouse est à %1 %. Rechargez-la bientôt.</translation>
+    </message>
+    <message>
+        <source>section.swipe</source>
+        <translation>Balayages à deux doigts</translation>
+    </message>
+    <message>
+        <source>swipe.left</source>
+        <translation>À gauche</translation>
+    </message>
+    <message>
+        <source>swipe.right</source>
+        <translation>À droite</translation>
+    </message>
+    <message>
+        <source>section.scroll</source>
+        <translation>Défilement</translation>
+    </message>
+    <message>
+        <source>scroll.system</source>
+        <translation>Système</translation>
+    </message>
+    <message>
+        <source>scroll.smooth</source>
+        <translation>Fluide</translation>
+    </message>
+    <message>
+        <source>scroll.momentum</source>
+        <translation>Fluide avec inertie</translation>
+    </message>
+    <message>
+        <source>scroll.speed</source>
+        <translation>Vitesse :</translation>
+    </message>
+    <message>
+        <source>scroll.speed.value</source>
+        <translation>%1 %</translation>
+    </message>
+    <message>
+        <source>scroll.hint</source>
+        <translation>« Système » laisse le défilement au pilote de la souris, comme avant. Le défilement fluide suit le doigt sur la surface ; avec inertie, la page continue de glisser après un lever rapide.</translation>
+    </message>
+    <message>
+        <source>swipe.default</source>
+        <translation>%1 : %2</translation>
     </message>
     <message>
         <source>usage.title</source>

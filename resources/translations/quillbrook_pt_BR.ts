@@ -228,6 +228,26 @@
         <translation>Magic Mouse conectado.</translation>
     </message>
     <message>
+        <source>drive.kernel</source>
+        <translation>Controlado pelo driver Magic Mouse do kernel.</translation>
+    </message>
+    <message>
+        <source>drive.raw</source>
+        <translation>Controlado pelo Quillbrook pelo nó HID bruto do mouse: o driver Magic Mouse deste kernel não conhece o modelo.</translation>
+    </message>
+    <message>
+        <source>drive.plain</source>
+        <translation>O driver HID genérico do kernel o controla como um mouse simples, sem dados de toque: o driver Magic Mouse do kernel conhece este modelo a partir do Linux 6.16.</translation>
+    </message>
+    <message>
+        <source>touch.restored</source>
+        <translation>A superfície de toque do mouse estava desligada após a reconexão: foi religada.</translation>
+    </message>
+    <message>
+        <source>touch.restore_failed</source>
+        <translation>A superfície de toque do mouse está desligada após a reconexão e não pôde ser religada (erro %1). Desligue e ligue o mouse.</translation>
+    </message>
+    <message>
         <source>error.enable</source>
         <translation>Não foi possível ativar os gestos: conecte o Magic Mouse e permita antes o controle e o monitoramento de entrada.</translation>
     </message>
@@ -375,6 +395,50 @@
     <message>
         <source>battery.low</source>
         <translation>A bateria do Magic Mouse está em %1 %. Carregue-a em breve.</translation>
+    </message>
+    <message>
+        <source>section.swipe</source>
+        <translation>Deslizar com dois dedos</translation>
+    </message>
+    <message>
+        <source>swipe.left</source>
+        <translation>Esquerda</translation>
+    </message>
+    <message>
+        <source>swipe.right</source>
+        <translation>Direita</translation>
+    </message>
+    <message>
+        <source>section.scroll</source>
+        <translation>Rolagem</translation>
+    </message>
+    <message>
+        <source>scroll.system</source>
+        <translation>Sistema</translation>
+    </message>
+    <message>
+        <source>scroll.smooth</source>
+        <translation>Suave</translation>
+    </message>
+    <message>
+        <source>scroll.momentum</source>
+        <translation>Suave com inércia</translation>
+    </message>
+    <message>
+        <source>scroll.speed</source>
+        <translation>Velocidade:</translation>
+    </message>
+    <message>
+        <source>scroll.speed.value</source>
+        <translation>%1%</translation>
+    </message>
+    <message>
+        <source>scroll.hint</source>
+        <translation>“Sistema” deixa a rolagem com o driver do mouse, como antes. A rolagem suave acompanha o dedo na superfície; com inércia, a página continua deslizando depois de levantar o dedo rapidamente.</translation>
+    </message>
+    <message>
+        <source>swipe.default</source>
+        <translation>%1: %2</translation>
     </message>
     <message>
         <source>usage.title</source>

@@ -31,8 +31,8 @@ QPointer<Controller>& controller() {
 
 Controller::Controller(Platform& platform, KeyValueStore& defaults, QString dataDir,
                        QString instanceName)
-    : platform_(platform), defaults_(defaults), writes_(defaults), dataDir_(std::move(dataDir)),
-      instanceName_(std::move(instanceName)) {
+    : scrollSettings_(readScrollSettings(defaults)), platform_(platform), defaults_(defaults),
+      writes_(defaults), dataDir_(std::move(dataDir)), instanceName_(std::move(instanceName)) {
     if (const auto* file = dynamic_cast<const SettingsStore*>(&defaults)) {
         settingsPlace_ = file->path();
     }

@@ -23,6 +23,7 @@
 #include "key_value_store.h"
 #include "profile_applications.h"
 #include "profile_store.h"
+#include "scroll_settings.h"
 #include "shortcut.h"
 #include "write_watch.h"
 
@@ -31,10 +32,13 @@ class QAction;
 class QActionGroup;
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
+class QLayout;
 class QMenu;
 class QMenuBar;
 class QPushButton;
+class QSlider;
 class QSystemTrayIcon;
 class QTimer;
 class QWidget;
@@ -136,7 +140,7 @@ public:
     QCheckBox* makeResumeSetting();
     // The window's "Start Quillbrook when I log in" and "Switch gestures on at start"
     // (controller_login.cpp), made by buildWindow.
-    QWidget* makeLoginSettings();
+    void makeLoginSettings();
 
     // The grab (controller_grab.cpp). handle() answers whether to pass the event; it rewrites
     // `event` in place. rewrite() turns a button event into one of `button`, same direction.
@@ -193,6 +197,13 @@ public:
     // The store of work profiles, created on first use.
     ProfileStore& profiles();
 
+    // How the touch surface scrolls (controller_scroll.cpp): read from the settings at
+    // construction, changed by the window's controls, which buildWindow makes.
+    [[nodiscard]] const ScrollSettings& scrollSettings() const { return scrollSettings_; }
+    QWidget* makeScrollSettings();
+    void chooseScrollMode(int menuIndex);
+    void chooseScrollSpeed(int percent);
+
 private:
     friend class test::ControllerAccess; // the tests' named view of the state below
     class RecordingScope;                // gestures off while a dialog is open
@@ -225,7 +236,12 @@ private:
     std::optional<ApplicationIdentity> shownApplication; // the application it names
     QCheckBox* resumeOnReconnect = nullptr;
     QLabel* batteryLine = nullptr;
-    QCheckBox* autostartBox_ = nullptr; // "Start Quillbrook when I log in"
+    QCheckBox* autostartBox_ = nullptr;     // "Start Quillbrook when I log in"
+    QCheckBox* startGesturesBox_ = nullptr; // "Switch gestures on at start"
+    ScrollSettings scrollSettings_;
+    QComboBox* scrollMode_ = nullptr;
+    QSlider* scrollSpeed_ = nullptr;
+    QLabel* scrollSpeedValue_ = nullptr;
 
     // Parts of handle() (controller_grab.cpp).
     void grabStoppedBySystem();
@@ -240,6 +256,13 @@ private:
     bool resumeSettingOn();
     void showBattery(std::optional<BatteryState> battery);
     void noticeLowBattery(int level);
+
+    // The window's slot rows (controller_window.cpp): one row of a slot, and the section of the
+    // two swipe slots.
+    QHBoxLayout* makeSlotRow(int slot, const QString& label);
+    QLayout* makeSwipeSection();
+    // Brings the scrolling controls in line with scrollSettings_ (controller_scroll.cpp).
+    void showScrollSettings();
 
     void buildApplicationMenu();
     void createStatusItem();

@@ -4,15 +4,12 @@
 // made as soon as the mouse is connected and both permissions allow it.
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QWidget>
 
 #include "autostart_entry.h"
 #include "controller.h"
 #include "localization.h"
 #include "platform.h"
-#include "window_parts.h"
 
 namespace qb {
 
@@ -27,11 +24,7 @@ bool Controller::startGesturesSettingOn() {
     return defaults_.readText(startGesturesKey) == std::optional<std::string>("1");
 }
 
-QWidget* Controller::makeLoginSettings() {
-    auto* holder = new QWidget();
-    QHBoxLayout* layout = row(18);
-    holder->setLayout(layout);
-
+void Controller::makeLoginSettings() {
     autostartBox_ = new QCheckBox(L("login.start"));
     autostartBox_->setObjectName(QStringLiteral("startAtLogin"));
     autostartBox_->setChecked(AutostartEntry().enabled());
@@ -43,15 +36,12 @@ QWidget* Controller::makeLoginSettings() {
         }
         autostartBox_->setChecked(entry.enabled());
     });
-    layout->addWidget(autostartBox_);
 
-    auto* startGestures = new QCheckBox(L("login.gestures"));
-    startGestures->setObjectName(QStringLiteral("gesturesAtStart"));
-    startGestures->setChecked(startGesturesSettingOn());
-    connect(startGestures, &QCheckBox::toggled, this,
+    startGesturesBox_ = new QCheckBox(L("login.gestures"));
+    startGesturesBox_->setObjectName(QStringLiteral("gesturesAtStart"));
+    startGesturesBox_->setChecked(startGesturesSettingOn());
+    connect(startGesturesBox_, &QCheckBox::toggled, this,
             [this](bool on) { defaults_.writeInteger(startGesturesKey, on ? 1 : 0); });
-    layout->addWidget(startGestures);
-    return holder;
 }
 
 void Controller::switchOnAtStartWhenReady() {

@@ -38,9 +38,7 @@ void Controller::changed(QComboBox* popup) {
     const int gestureSlot = popup->property("tag").toInt();
     const std::int64_t code = popup->currentIndex();
     const WorkProfile profile = profiles().current();
-    const bool hasShortcut =
-        gestureSlot >= 0 && gestureSlot < static_cast<int>(profile.shortcuts.size()) &&
-        profile.shortcuts.at(static_cast<std::size_t>(gestureSlot)).has_value();
+    const bool hasShortcut = profile.shortcut(gestureSlot).has_value();
     if (code == action::custom && !hasShortcut) {
         // Saving a recording sets the code; cancelling leaves the slot as it was.
         beginRecording(gestureSlot);

@@ -2,6 +2,7 @@
 // The settings window: built once at start-up, shown again from the menus, and its profile
 // panel kept in line with the store.
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,6 +24,7 @@
 #include "localization.h"
 #include "profile.h"
 #include "shortcut_display.h"
+#include "swipe.h"
 #include "window_fit.h"
 #include "window_parts.h"
 
@@ -31,7 +33,7 @@ namespace qb {
 namespace {
 
 constexpr int contentWidth = 790;
-constexpr int contentHeight = 820;
+constexpr int contentHeight = 920;
 constexpr int sideMargin = 28;
 constexpr int topMargin = 24;
 constexpr int rowSpacing = 10;
@@ -172,9 +174,17 @@ void Controller::buildWindow() {
     // The user's own choice ends a switch-on still waiting for the mouse at start.
     connect(gesturesSwitch, &QCheckBox::clicked, this, [this] { startSwitchPending_ = false; });
     connect(gesturesSwitch, &QCheckBox::clicked, this, &Controller::toggle);
-    column->addWidget(gesturesSwitch, 0, Qt::AlignLeft);
-    column->addWidget(makeResumeSetting(), 0, Qt::AlignLeft);
-    column->addWidget(makeLoginSettings(), 0, Qt::AlignLeft);
+    // Each beside the setting it goes with: switching on at start beside the switch, starting
+    // at login beside switching on again at a reconnection.
+    makeLoginSettings();
+    QHBoxLayout* switchRow = row(18);
+    switchRow->addWidget(gesturesSwitch);
+    switchRow->addWidget(startGesturesBox_);
+    addRow(switchRow);
+    QHBoxLayout* keepRow = row(18);
+    keepRow->addWidget(makeResumeSetting());
+    keepRow->addWidget(autostartBox_);
+    addRow(keepRow);
     // 8 and 9. Click and tap sections, one row per slot.
     for (int section = 0; section < sectionCount; ++section) {
         auto* block = new QVBoxLayout();
@@ -186,40 +196,20 @@ void Controller::buildWindow() {
         block->addWidget(heading);
         for (int fingers = 1; fingers <= fingersPerSection; ++fingers) {
             const int slot = section == 0 ? clickSlot(fingers) : tapSlot(fingers);
-            QHBoxLayout* slotRow = row(18);
-            QLabel* fingerLabel = singleLineLabel(
-                fingers == 1 ? L("finger.one") : L("finger.many", std::int64_t{fingers}),
-                windowFont(designTextSize));
-            fingerLabel->setFixedWidth(scaled(fingerLabelWidth));
-            slotRow->addWidget(fingerLabel);
-
-            auto* popup = new QComboBox();
-            popup->setFixedWidth(scaled(actionMenuWidth));
-            popup->addItems(choices());
-            popup->setProperty("tag", slot);
-            connect(popup, &QComboBox::activated, this, [this, popup] { changed(popup); });
-            slotRow->addWidget(popup);
-
-            QPushButton* record = pushButton(L("record.button"));
-            // The design's width, or what a long shortcut in the desktop's words needs
-            // ("Strg+Alt+Umschalt+Super+Bild abwärts"): the row has room to the margin.
-            record->setMinimumWidth(scaled(recordButtonWidth));
-            record->setProperty("tag", slot);
-            connect(record, &QPushButton::clicked, this,
-                    [this, record] { recordShortcut(record); });
-            slotRow->addWidget(record);
-
-            actionMenus.push_back(popup);
-            recordButtons.push_back(record);
-            block->addLayout(slotRow);
+            block->addLayout(makeSlotRow(
+                slot, fingers == 1 ? L("finger.one") : L("finger.many", std::int64_t{fingers})));
         }
         addRow(block);
     }
+    // The two-finger swipes, slots of their own.
+    addRow(makeSwipeSection());
     // 10. Hint.
     QLabel* hint = wrappingLabel(L("record.hint"), windowFont(11));
     makeSecondary(hint);
     column->addWidget(hint);
     refreshProfileUI();
+    // How the touch surface scrolls.
+    column->addWidget(makeScrollSettings());
     // 11. Live line.
     live->setFont(windowFont(12, QFont::Normal, true));
     live->setTextFormat(Qt::PlainText);
@@ -250,6 +240,51 @@ void Controller::buildWindow() {
     // Placed inside the screen's available area now and whenever it is shown again.
     new WindowFitter(window.get(), scroller,
                      QSize(content->width(), content->height() + menuHeight));
+}
+
+QHBoxLayout* Controller::makeSlotRow(int slot, const QString& label) {
+    QHBoxLayout* slotRow = row(18);
+    QLabel* slotLabel = singleLineLabel(label, windowFont(designTextSize));
+    slotLabel->setFixedWidth(scaled(fingerLabelWidth));
+    slotRow->addWidget(slotLabel);
+
+    auto* popup = new QComboBox();
+    popup->setFixedWidth(scaled(actionMenuWidth));
+    popup->addItems(choices());
+    popup->setProperty("tag", slot);
+    connect(popup, &QComboBox::activated, this, [this, popup] { changed(popup); });
+    slotRow->addWidget(popup);
+
+    QPushButton* record = pushButton(L("record.button"));
+    // The design's width, or what a long shortcut in the desktop's words needs
+    // ("Strg+Alt+Umschalt+Super+Bild abwärts"): the row has room to the margin.
+    record->setMinimumWidth(scaled(recordButtonWidth));
+    record->setProperty("tag", slot);
+    connect(record, &QPushButton::clicked, this, [this, record] { recordShortcut(record); });
+    slotRow->addWidget(record);
+
+    // Rows are made in slot order: a slot's controls sit at its number in both lists.
+    actionMenus.push_back(popup);
+    recordButtons.push_back(record);
+    return slotRow;
+}
+
+QLayout* Controller::makeSwipeSection() {
+    auto* block = new QVBoxLayout();
+    block->setContentsMargins(0, 0, 0, 0);
+    block->setSpacing(rowSpacing);
+    QLabel* heading = singleLineLabel(L("section.swipe"), windowFont(12, QFont::Bold));
+    makeSecondary(heading);
+    block->addWidget(heading);
+    // What "Default behavior" does for a swipe is not obvious from its name: the popups say.
+    for (const auto& [swipe, key] :
+         {std::pair{Swipe::left, "swipe.left"}, std::pair{Swipe::right, "swipe.right"}}) {
+        block->addLayout(makeSlotRow(swipeSlot(swipe), L(key)));
+        const auto defaultAction = static_cast<std::size_t>(swipeAction(action::none, swipe));
+        actionMenus.back()->setToolTip(
+            L("swipe.default", L("action.default"), L(actionKeys.at(defaultAction))));
+    }
+    return block;
 }
 
 void Controller::show() {
@@ -285,12 +320,12 @@ void Controller::refreshProfileUI() {
         }
     }
     const WorkProfile active = store.current();
-    for (std::size_t slot = 0; slot < actionMenus.size() && slot < active.actions.size(); ++slot) {
-        const std::int64_t code = active.actions[slot];
+    for (std::size_t slot = 0; slot < actionMenus.size(); ++slot) {
+        const std::int64_t code = active.action(static_cast<int>(slot));
         actionMenus[slot]->setCurrentIndex(static_cast<int>(code));
         QPushButton* record = recordButtons.at(slot);
         record->setEnabled(code == action::custom);
-        const std::optional<SavedShortcut>& shortcut = active.shortcuts.at(slot);
+        const std::optional<SavedShortcut> shortcut = active.shortcut(static_cast<int>(slot));
         record->setText(shortcut ? literalButtonText(shortcutDisplayText(*shortcut))
                                  : L("record.button"));
         record->setToolTip(L("record.button"));

@@ -103,9 +103,15 @@ int runProbe() {
     // No way to the main thread: the probe takes in no frames and never grabs.
     Sensor sensor{MainThreadPost{}};
     const bool connected = sensor.start(&ignoreFrames);
-    printLine(QStringLiteral("Sensor: ") + QString::number(connected ? 1 : 0) +
-              QStringLiteral(" · ") +
-              L(sensor.status(), static_cast<std::int64_t>(sensor.statusError())));
+    QString line = QStringLiteral("Sensor: ") + QString::number(connected ? 1 : 0) +
+                   QStringLiteral(" · ") +
+                   L(sensor.status(), static_cast<std::int64_t>(sensor.statusError()));
+    // Which way the mouse is driven, beside the status: the kernel's driver, or the program
+    // through the raw HID node, or a driver that gives it nothing.
+    if (*sensor.driveKey() != '\0') {
+        line += QStringLiteral(" · ") + L(sensor.driveKey());
+    }
+    printLine(line);
     return 0;
 }
 

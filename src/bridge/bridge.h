@@ -28,9 +28,15 @@ struct QBDeviceDescription {
     // One of the program's own uinput devices (its phys carries the program's mark): never
     // a Magic Mouse, whatever its name.
     bool ours = false;
+    // The input device's ids (bus type, vendor, product), as the HID device gives them.
+    std::uint16_t bus = 0;
+    std::uint16_t vendor = 0;
+    std::uint16_t product = 0;
 };
 // Whether the device is a Magic Mouse: a multitouch mouse (REL_X, REL_Y, BTN_LEFT and
-// ABS_MT_POSITION_X/Y), or a name that contains "magic mouse" in any letter case.
+// ABS_MT_POSITION_X/Y), the ids of one of the models (also when the generic driver holds it
+// and its node has no touch axes: the USB-C model before Linux 6.16, whose Bluetooth name is
+// whatever its owner called it), or a name that contains "magic mouse" in any letter case.
 bool mouseService(const QBDeviceDescription& device);
 // Whether a device that passes mouseService also has every multitouch axis the sensor reads.
 bool QBHasSensorAxes(const QBDeviceDescription& device);

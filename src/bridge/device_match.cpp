@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "bridge.h"
+#include "magic_mouse_models.h"
 
 namespace {
 
@@ -28,7 +29,9 @@ bool mouseService(const QBDeviceDescription& device) {
     // BlueZ and the USB descriptor do not always give the product name, this always holds.
     const bool multitouchMouse =
         device.relX && device.relY && device.buttonLeft && device.mtPositionX && device.mtPositionY;
-    return multitouchMouse || containsIgnoringCase(device.name, "magic mouse");
+    const bool modelIds =
+        qb::detail::magicMouseKind(device.bus, device.vendor, device.product).has_value();
+    return multitouchMouse || modelIds || containsIgnoringCase(device.name, "magic mouse");
 }
 
 bool QBHasSensorAxes(const QBDeviceDescription& device) {

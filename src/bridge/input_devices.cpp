@@ -11,23 +11,26 @@
 #include <linux/input.h>
 
 #include "own_devices.h"
+#include "udev_handles.h"
 
 namespace qb::detail {
 
 namespace {
 
-struct UdevDeleter {
-    void operator()(udev* u) const noexcept { udev_unref(u); }
-    void operator()(udev_enumerate* e) const noexcept { udev_enumerate_unref(e); }
-    void operator()(udev_device* d) const noexcept { udev_device_unref(d); }
-};
-using Udev = std::unique_ptr<udev, UdevDeleter>;
-using UdevEnumerate = std::unique_ptr<udev_enumerate, UdevDeleter>;
-using UdevDevice = std::unique_ptr<udev_device, UdevDeleter>;
-
 std::string_view attribute(udev_device* device, const char* name) {
     const char* value = udev_device_get_sysattr_value(device, name);
     return value != nullptr ? std::string_view(value) : std::string_view();
+}
+
+// An id attribute of the input device ("004c\n"): four hexadecimal digits.
+std::uint16_t hexAttribute(udev_device* device, const char* name) {
+    std::string_view text = attribute(device, name);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+        text.remove_suffix(1);
+    }
+    std::uint16_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    return error == std::errc() && end == text.data() + text.size() ? value : 0;
 }
 
 } // namespace
@@ -52,6 +55,9 @@ QBDeviceDescription describeEventDevice(udev_device* eventDevice) {
     description.mtPositionY = capabilityBit(abs, ABS_MT_POSITION_Y);
     description.mtSlot = capabilityBit(abs, ABS_MT_SLOT);
     description.mtTrackingId = capabilityBit(abs, ABS_MT_TRACKING_ID);
+    description.bus = hexAttribute(input, "id/bustype");
+    description.vendor = hexAttribute(input, "id/vendor");
+    description.product = hexAttribute(input, "id/product");
     return description;
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "clone_device.h"
+#include "hid_mice.h"
 #include "input_devices.h"
 #include "main_thread_queue.h"
 #include "sensor_reader.h"
@@ -31,26 +32,35 @@ bool Sensor::start(QBClient client) {
     stop();
     statusError_ = 0;
     knownNode_.clear();
+    driveKey_ = "";
     const auto nodes = detail::enumerateInputNodes();
     if (!nodes) {
         setStatus("sensor.unavailable");
         return false;
     }
     const detail::InputNode* chosen = nullptr;
-    bool incompatible = false;
+    const detail::InputNode* incompatible = nullptr;
     for (const auto& node : *nodes) {
         if (!mouseService(node.description)) {
             continue;
         }
         if (!QBHasSensorAxes(node.description)) {
-            incompatible = true; // e.g. a name match without the touch surface's axes
+            // e.g. a name match without the touch surface's axes, or the USB-C model under
+            // the generic driver
+            incompatible = incompatible != nullptr ? incompatible : &node;
             continue;
         }
         chosen = &node;
         break;
     }
     if (chosen == nullptr) {
-        setStatus(incompatible ? "sensor.incompatible" : "sensor.missing");
+        setStatus(incompatible != nullptr ? "sensor.incompatible" : "sensor.missing");
+        if (incompatible != nullptr) {
+            const auto mouse = detail::hidMouseOfEventNode(incompatible->devnode);
+            if (mouse && mouse->driver != "magicmouse") {
+                driveKey_ = "drive.plain";
+            }
+        }
         return false;
     }
     knownNode_ = chosen->devnode;
@@ -70,6 +80,7 @@ bool Sensor::start(QBClient client) {
     }
     reader_->start(client, post_, clone_, queue_);
     setStatus("sensor.connected");
+    driveKey_ = "drive.kernel";
     return true;
 }
 

@@ -48,6 +48,12 @@ public:
     [[nodiscard]] std::int32_t statusError() const noexcept { return statusError_; }
     // The Magic Mouse's node that the last start found, whether it could open it or not.
     [[nodiscard]] const std::string& knownNode() const noexcept { return knownNode_; }
+    // Which way the mouse the last start found is driven, as a localization key beside the
+    // status key: "drive.kernel" (hid-magicmouse, whose node the sensor reads), "drive.raw"
+    // (the program, through the mouse's hidraw node), "drive.plain" (another driver that gives
+    // the program nothing: the USB-C model before Linux 6.16 while the program does not drive
+    // it itself); empty before a start, when no mouse was found and when it could not be opened.
+    [[nodiscard]] const char* driveKey() const noexcept { return driveKey_; }
 
     // Grabs the connected mouse (once no button is held) and routes its packets through
     // `handler` on the main thread. False when there is no connected mouse or the clone or
@@ -76,6 +82,7 @@ private:
     std::array<char, 256> status_{"sensor.not_started"};
     std::int32_t statusError_ = 0;
     std::string knownNode_;
+    const char* driveKey_ = "";
     std::unique_ptr<detail::SensorReader> reader_;
     std::shared_ptr<detail::CloneDevice> clone_;
 };

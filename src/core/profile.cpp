@@ -10,16 +10,23 @@
 #include "actions.h"
 #include "json_fields.h"
 #include "profile_applications.h"
+#include "profile_lists.h"
+#include "profile_swipes.h"
 
 namespace qb {
 
 WorkProfile::WorkProfile(std::string profileName, std::vector<std::int64_t> actionCodes,
                          std::vector<std::optional<SavedShortcut>> savedShortcuts)
     : id(Uuid::random()), name(std::move(profileName)), actions(std::move(actionCodes)),
-      shortcuts(std::move(savedShortcuts)) {}
+      shortcuts(std::move(savedShortcuts)),
+      swipeActions(static_cast<std::size_t>(swipeSlotCount), action::none),
+      swipeShortcuts(static_cast<std::size_t>(swipeSlotCount)) {}
 
-void WorkProfile::sanitize() {
-    constexpr auto slots = static_cast<std::size_t>(slotCount);
+namespace {
+
+void sanitizeSlots(std::vector<std::int64_t>& actions,
+                   std::vector<std::optional<SavedShortcut>>& shortcuts, int count) {
+    const auto slots = static_cast<std::size_t>(count);
     actions.resize(slots, action::none);
     shortcuts.resize(slots);
     for (std::size_t slot = 0; slot < slots; ++slot) {
@@ -36,16 +43,57 @@ void WorkProfile::sanitize() {
     }
 }
 
-nlohmann::json toJson(const WorkProfile& profile) {
-    auto shortcuts = nlohmann::json::array();
-    for (const auto& shortcut : profile.shortcuts) {
-        shortcuts.push_back(shortcut ? toJson(*shortcut) : nlohmann::json(nullptr));
+// The list a slot's entry is in, and its index there.
+template <class Profile> auto& actionList(Profile& profile, int slot) {
+    return slot < swipeSlotBase ? profile.actions : profile.swipeActions;
+}
+template <class Profile> auto& shortcutList(Profile& profile, int slot) {
+    return slot < swipeSlotBase ? profile.shortcuts : profile.swipeShortcuts;
+}
+std::size_t indexInList(int slot) {
+    return static_cast<std::size_t>(slot < swipeSlotBase ? slot : slot - swipeSlotBase);
+}
+
+} // namespace
+
+void WorkProfile::sanitize() {
+    sanitizeSlots(actions, shortcuts, slotCount);
+    sanitizeSlots(swipeActions, swipeShortcuts, swipeSlotCount);
+}
+
+std::int64_t WorkProfile::action(int slot) const {
+    if (!isGestureSlot(slot)) {
+        return action::none;
     }
+    const auto& list = actionList(*this, slot);
+    const std::size_t index = indexInList(slot);
+    return index < list.size() ? list[index] : action::none;
+}
+
+std::optional<SavedShortcut> WorkProfile::shortcut(int slot) const {
+    if (!isGestureSlot(slot)) {
+        return std::nullopt;
+    }
+    const auto& list = shortcutList(*this, slot);
+    const std::size_t index = indexInList(slot);
+    return index < list.size() ? list[index] : std::nullopt;
+}
+
+std::int64_t& WorkProfile::actionEntry(int slot) {
+    return actionList(*this, slot).at(indexInList(slot));
+}
+
+std::optional<SavedShortcut>& WorkProfile::shortcutEntry(int slot) {
+    return shortcutList(*this, slot).at(indexInList(slot));
+}
+
+nlohmann::json toJson(const WorkProfile& profile) {
     auto object = nlohmann::json{{"id", profile.id.text()},
                                  {"name", profile.name},
                                  {"actions", profile.actions},
-                                 {"shortcuts", std::move(shortcuts)}};
+                                 {"shortcuts", profile_lists::toJson(profile.shortcuts)}};
     writeApplications(object, profile);
+    writeSwipes(object, profile);
     return object;
 }
 
@@ -57,34 +105,13 @@ WorkProfile profileFromJson(const nlohmann::json& object) {
         throw std::invalid_argument("id: not a UUID");
     }
     auto name = text(member(object, "name"), "name");
-
-    const auto& storedActions = member(object, "actions");
-    if (!storedActions.is_array()) {
-        throw std::invalid_argument("actions: not an array");
-    }
-    std::vector<std::int64_t> actions;
-    actions.reserve(storedActions.size());
-    for (const auto& code : storedActions) {
-        actions.push_back(signedInteger(code, "actions"));
-    }
-
-    const auto& storedShortcuts = member(object, "shortcuts");
-    if (!storedShortcuts.is_array()) {
-        throw std::invalid_argument("shortcuts: not an array");
-    }
-    std::vector<std::optional<SavedShortcut>> shortcuts;
-    shortcuts.reserve(storedShortcuts.size());
-    for (const auto& shortcut : storedShortcuts) {
-        if (shortcut.is_null()) {
-            shortcuts.emplace_back(std::nullopt);
-        } else {
-            shortcuts.emplace_back(shortcutFromJson(shortcut));
-        }
-    }
+    auto actions = profile_lists::codes(object, "actions");
+    auto shortcuts = profile_lists::shortcuts(object, "shortcuts");
 
     WorkProfile profile(std::move(name), std::move(actions), std::move(shortcuts));
     profile.id = *id;
     profile.applications = applicationsFromJson(object);
+    readSwipes(object, profile);
     return profile;
 }
 

@@ -41,6 +41,7 @@ std::optional<std::vector<WorkProfile>> decodeList(const std::string& bytes) {
 }
 
 WorkProfile migrateLegacy(KeyValueStore& defaults, const std::string& name) {
+    // The earlier scheme knew the eight click and tap slots.
     std::vector<std::int64_t> actions;
     for (int slot = 0; slot < slotCount; ++slot) {
         actions.push_back(defaults.readInteger(storeKey::legacyPrefix + std::to_string(slot)));
@@ -198,21 +199,20 @@ void ProfileStore::select(const Uuid& id) {
 }
 
 void ProfileStore::setAction(std::int64_t code, std::int64_t slot) {
-    if (slot < 0 || slot >= slotCount || code < action::none || code >= action::count) {
+    if (!isGestureSlot(slot) || code < action::none || code >= action::count) {
         return;
     }
-    active().actions[static_cast<std::size_t>(slot)] = code;
+    active().actionEntry(static_cast<int>(slot)) = code;
     save();
 }
 
 void ProfileStore::setShortcut(const SavedShortcut& shortcut, std::int64_t slot) {
-    if (slot < 0 || slot >= slotCount || !shortcut.isValid()) {
+    if (!isGestureSlot(slot) || !shortcut.isValid()) {
         return;
     }
     auto& profile = active();
-    const auto index = static_cast<std::size_t>(slot);
-    profile.shortcuts[index] = shortcut;
-    profile.actions[index] = action::custom;
+    profile.shortcutEntry(static_cast<int>(slot)) = shortcut;
+    profile.actionEntry(static_cast<int>(slot)) = action::custom;
     save();
 }
 
@@ -222,6 +222,8 @@ void ProfileStore::add(const std::string& name, bool duplicate) {
         const auto& source = active();
         profile.actions = source.actions;
         profile.shortcuts = source.shortcuts;
+        profile.swipeActions = source.swipeActions;
+        profile.swipeShortcuts = source.swipeShortcuts;
     }
     // Ids are random; a repeat is practically impossible, but the list's uniqueness is what
     // the next start relies on to read it at all, so it costs nothing to be sure.

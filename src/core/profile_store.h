@@ -48,16 +48,17 @@ public:
                  const StoredNameLimit& limitName = {});
 
     // Invariants: profiles is not empty, ids are unique, activeID names one of them, every
-    // profile has eight codes in 0-14 and eight shortcut entries.
+    // profile has eight codes in 0-14 and eight shortcut entries, and two of each for the swipes.
     [[nodiscard]] const std::vector<WorkProfile>& profiles() const { return profiles_; }
     [[nodiscard]] const Uuid& activeID() const { return activeID_; }
     // A copy of the active profile.
     [[nodiscard]] WorkProfile current() const;
 
     void save();
-    void select(const Uuid& id);                                        // unknown id: ignored
-    void setAction(std::int64_t code, std::int64_t slot);               // out of range: ignored
-    void setShortcut(const SavedShortcut& shortcut, std::int64_t slot); // invalid: ignored
+    void select(const Uuid& id); // unknown id: ignored
+    // Any gesture slot 0-9; a slot or code out of range, or an invalid shortcut, is ignored.
+    void setAction(std::int64_t code, std::int64_t slot);
+    void setShortcut(const SavedShortcut& shortcut, std::int64_t slot);
     void add(const std::string& name, bool duplicate);
     void rename(const std::string& name);
     // Deletes the profile; the one after it in the list becomes active when it was the active

@@ -93,8 +93,29 @@ void loadUinput() {
     }
 }
 
+// A udev match value: globs joined by "|", any of which may match; an empty one matches all.
 bool matches(const char* pattern, const char* text) {
-    return pattern[0] == '\0' || (text != nullptr && ::fnmatch(pattern, text, 0) == 0);
+    if (pattern[0] == '\0') {
+        return true;
+    }
+    if (text == nullptr) {
+        return false;
+    }
+    const std::string alternatives(pattern);
+    std::size_t start = 0;
+    while (start <= alternatives.size()) {
+        const std::size_t bar = alternatives.find('|', start);
+        const std::string one =
+            alternatives.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        if (::fnmatch(one.c_str(), text, 0) == 0) {
+            return true;
+        }
+        if (bar == std::string::npos) {
+            break;
+        }
+        start = bar + 1;
+    }
+    return false;
 }
 
 // Whether the device itself or one of its ancestors meets all three parent keys of the line
@@ -138,7 +159,6 @@ int apply() {
     for (const RuleMatch& match : qb::helper::ruleMatches) {
         udev_enumerate* devices = udev_enumerate_new(context);
         udev_enumerate_add_match_subsystem(devices, match.subsystem);
-        udev_enumerate_add_match_sysname(devices, match.kernel);
         udev_enumerate_scan_devices(devices);
         udev_list_entry* entry = nullptr;
         udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(devices)) {
@@ -147,7 +167,8 @@ int apply() {
             if (device == nullptr) {
                 continue;
             }
-            if (parentMatches(device, match)) {
+            if (matches(match.kernel, udev_device_get_sysname(device)) &&
+                parentMatches(device, match)) {
                 if (trigger(syspath)) {
                     std::printf("%s\n", syspath);
                     ++triggered;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// `quillbrook --probe` in the VM: no mouse, each of the three mice, and a mouse whose node an
-// ordinary user may not open. The expected texts come from the program's English
+// `quillbrook --probe` in the VM: no mouse, each of the three mice the driver binds, the USB-C
+// model that hid-generic binds on these kernels, and a mouse whose node an ordinary user may
+// not open. The expected texts come from the program's English
 // translations, so a reworded message does not break the test.
 #include <chrono>
 #include <cstdio>
@@ -78,10 +79,28 @@ TEST_F(Probe, WithEachMouse) {
         const std::string node = mouse->waitForEventNode(deadlineIn(kNodeWait));
         const ProbeRun run = probe();
         EXPECT_EQ(run.status, 0) << modelName(model);
-        EXPECT_EQ(run.output, "Sensor: 1 · " + text("sensor.connected", 0) + "\n")
+        EXPECT_EQ(run.output, "Sensor: 1 · " + text("sensor.connected", 0) + " · " +
+                                  text("drive.kernel", 0) + "\n")
             << modelName(model);
         // One line, no waiting for touches: the start itself is all it takes.
         EXPECT_LT(run.took, std::chrono::milliseconds(3000)) << modelName(model);
+        mouse->destroy();
+        ASSERT_TRUE(waitForPathGone(node, deadlineIn(kNodeWait)));
+    }
+}
+
+// Before the reader takes the raw HID source, the USB-C model on the generic driver is found
+// and said to be a plain mouse of that driver.
+TEST_F(Probe, TheUsbCModelOnTheGenericDriver) {
+    QB_VM_REQUIRE_MODULE("hid_generic");
+    for (const Model model : kUsbCModels) {
+        auto mouse = MagicMouse::create(model);
+        const std::string node = mouse->waitForEventNode(deadlineIn(kNodeWait));
+        const ProbeRun run = probe();
+        EXPECT_EQ(run.status, 0) << modelName(model);
+        EXPECT_EQ(run.output, "Sensor: 0 · " + text("sensor.incompatible", 0) + " · " +
+                                  text("drive.plain", 0) + "\n")
+            << modelName(model);
         mouse->destroy();
         ASSERT_TRUE(waitForPathGone(node, deadlineIn(kNodeWait)));
     }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The work-profile object over arbitrary bytes. Decoding either throws one of the documented
 // exception types or gives a profile that encodes and decodes back to itself; sanitizing it
-// gives eight codes in 0-14, eight shortcut entries, only valid shortcuts and a shortcut
-// behind every custom code, keeps id and name, and is idempotent.
+// gives eight codes in 0-14 and eight shortcut entries (two of each for the swipes), only
+// valid shortcuts and a shortcut behind every custom code, keeps id and name, and is
+// idempotent.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -20,7 +21,9 @@
 namespace {
 
 bool same(const qb::WorkProfile& a, const qb::WorkProfile& b) {
-    return a.id == b.id && a.name == b.name && a.actions == b.actions && a.shortcuts == b.shortcuts;
+    return a.id == b.id && a.name == b.name && a.actions == b.actions &&
+           a.shortcuts == b.shortcuts && a.swipeActions == b.swipeActions &&
+           a.swipeShortcuts == b.swipeShortcuts;
 }
 
 qb::WorkProfile roundTrip(const qb::WorkProfile& profile) {
@@ -46,9 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QB_FUZZ_CHECK(profile.id == id && profile.name == name, "sanitize keeps id and name");
     QB_FUZZ_CHECK(profile.actions.size() == qb::slotCount, "eight action codes");
     QB_FUZZ_CHECK(profile.shortcuts.size() == qb::slotCount, "eight shortcut entries");
-    for (std::size_t slot = 0; slot < profile.actions.size(); ++slot) {
-        const auto code = profile.actions[slot];
-        const auto& shortcut = profile.shortcuts[slot];
+    QB_FUZZ_CHECK(profile.swipeActions.size() == qb::swipeSlotCount &&
+                      profile.swipeShortcuts.size() == qb::swipeSlotCount,
+                  "two codes and two shortcut entries for the swipes");
+    for (int slot = 0; slot < qb::gestureSlotCount; ++slot) {
+        const auto code = profile.action(slot);
+        const auto shortcut = profile.shortcut(slot);
         QB_FUZZ_CHECK(code >= qb::action::none && code < qb::action::count, "code in 0-14");
         QB_FUZZ_CHECK(!shortcut || shortcut->isValid(), "only valid shortcuts are kept");
         QB_FUZZ_CHECK(code != qb::action::custom || shortcut, "a custom code has a shortcut");

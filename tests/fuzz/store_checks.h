@@ -45,8 +45,8 @@ auto decodeStored(const std::string& bytes, Decode decode)
 }
 
 // The store's invariants: profiles not empty, unique ids, eight codes in 0-14 and eight
-// shortcut entries each, a valid shortcut behind every code 14, activeID names one profile and
-// the current profile is that one.
+// shortcut entries each (two of each for the swipes), a valid shortcut behind every code 14,
+// activeID names one profile and the current profile is that one.
 inline void checkStoreInvariants(const qb::ProfileStore& store) {
     const auto& profiles = store.profiles();
     QB_FUZZ_CHECK(!profiles.empty(), "profiles not empty");
@@ -55,10 +55,13 @@ inline void checkStoreInvariants(const qb::ProfileStore& store) {
         QB_FUZZ_CHECK(ids.insert(profile.id).second, "unique ids");
         QB_FUZZ_CHECK(profile.actions.size() == qb::slotCount, "eight codes");
         QB_FUZZ_CHECK(profile.shortcuts.size() == qb::slotCount, "eight shortcut entries");
-        for (std::size_t slot = 0; slot < profile.actions.size(); ++slot) {
-            const auto code = profile.actions[slot];
+        QB_FUZZ_CHECK(profile.swipeActions.size() == qb::swipeSlotCount &&
+                          profile.swipeShortcuts.size() == qb::swipeSlotCount,
+                      "two codes and two shortcut entries for the swipes");
+        for (int slot = 0; slot < qb::gestureSlotCount; ++slot) {
+            const auto code = profile.action(slot);
             QB_FUZZ_CHECK(code >= qb::action::none && code < qb::action::count, "code 0-14");
-            const auto& shortcut = profile.shortcuts[slot];
+            const auto shortcut = profile.shortcut(slot);
             QB_FUZZ_CHECK(code != qb::action::custom || (shortcut && shortcut->isValid()),
                           "a valid shortcut behind every code 14");
         }

@@ -31,6 +31,23 @@ TEST(MouseService, DeviceTable) {
     QBDeviceDescription clone = multitouchMouse("Magic Mouse");
     clone.mtPositionX = clone.mtPositionY = false;
     clone.ours = true;
+    // The USB-C model as the generic driver makes it (before Linux 6.16): a plain mouse,
+    // with whatever name its owner gave it over Bluetooth; and a trackpad's ids.
+    QBDeviceDescription usbCGeneric;
+    usbCGeneric.name = "Ana's mouse";
+    usbCGeneric.relX = usbCGeneric.relY = usbCGeneric.buttonLeft = true;
+    usbCGeneric.bus = 0x0005;
+    usbCGeneric.vendor = 0x004c;
+    usbCGeneric.product = 0x0323;
+    QBDeviceDescription usbCOnCable = usbCGeneric;
+    usbCOnCable.bus = 0x0003;
+    usbCOnCable.vendor = 0x05ac;
+    QBDeviceDescription usbCWrongVendor = usbCGeneric;
+    usbCWrongVendor.vendor = 0x05ac; // Apple's USB vendor over Bluetooth: no model has it
+    QBDeviceDescription trackpadIds = usbCGeneric;
+    trackpadIds.product = 0x0324;
+    QBDeviceDescription cloneWithIds = usbCGeneric;
+    cloneWithIds.ours = true;
     QBDeviceDescription ownOutput;
     ownOutput.name = "Quillbrook virtual input";
     ownOutput.relX = ownOutput.relY = ownOutput.buttonLeft = true;
@@ -50,6 +67,11 @@ TEST(MouseService, DeviceTable) {
         {"ordinary mouse", plainMouse, false},
         {"the program's clone, whatever its name", clone, false},
         {"the program's output device", ownOutput, false},
+        {"USB-C model on the generic driver, Bluetooth", usbCGeneric, true},
+        {"USB-C model on the generic driver, USB", usbCOnCable, true},
+        {"USB-C product with a vendor of the other bus", usbCWrongVendor, false},
+        {"USB-C trackpad's ids", trackpadIds, false},
+        {"the program's clone of the USB-C model", cloneWithIds, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(mouseService(c.device), c.magicMouse) << c.what;

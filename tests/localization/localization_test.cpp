@@ -71,6 +71,11 @@ const std::vector<CatalogueEntry> catalogue = {{"action.default", 0},
                                                {"sensor.missing", 1},
                                                {"sensor.blocked", 1},
                                                {"sensor.connected", 1},
+                                               {"drive.kernel", 0},
+                                               {"drive.raw", 0},
+                                               {"drive.plain", 0},
+                                               {"touch.restored", 0},
+                                               {"touch.restore_failed", 1},
                                                {"error.enable", 0},
                                                {"error.paused", 0},
                                                {"error.action", 2},
@@ -101,6 +106,17 @@ const std::vector<CatalogueEntry> catalogue = {{"action.default", 0},
                                                {"profile.copy", 2},
                                                {"help.title", 0},
                                                {"record.keyboard", 0},
+                                               {"section.swipe", 0},
+                                               {"swipe.left", 0},
+                                               {"swipe.right", 0},
+                                               {"section.scroll", 0},
+                                               {"scroll.system", 0},
+                                               {"scroll.smooth", 0},
+                                               {"scroll.momentum", 0},
+                                               {"scroll.speed", 0},
+                                               {"scroll.speed.value", 1},
+                                               {"scroll.hint", 0},
+                                               {"swipe.default", 2},
                                                {"usage.title", 0},
                                                {"usage.tray", 0},
                                                {"usage.gestures", 0},
@@ -278,7 +294,7 @@ private slots:
     }
     void shippedTranslationsCoverTheCatalogue() {
         QFETCH(QString, language);
-        QCOMPARE(catalogue.size(), std::size_t{128});
+        QCOMPARE(catalogue.size(), std::size_t{144});
         QTranslator translator;
         QVERIFY(translator.load(translationsDir() + QStringLiteral("/quillbrook_") + language +
                                 QStringLiteral(".qm")));

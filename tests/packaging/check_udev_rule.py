@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Checks the shipped udev rule: it may only tag nodes with "uaccess", and, evaluated the way
-udev evaluates a rule line against a device and its parents, it tags exactly /dev/uinput and
-the event nodes of the three Magic Mouse models, and none of the devices around them (the
+udev evaluates a rule line against a device and its parents, it tags exactly /dev/uinput, the
+event nodes of the Magic Mouse models (the USB-C one's also under hid-generic) and the hidraw
+nodes of the mice whose touch reports the program may switch on (the Bluetooth ones under
+hid-magicmouse, the USB-C model under hid-generic), and none of the devices around them (the
 mouse's other nodes, the trackpads that share its driver, look-alike virtual devices, uhid).
 
 Usage: check_udev_rule.py RULES_FILE
@@ -129,36 +131,40 @@ def input_nodes(hid_device, host, number):
 def cases():
     """(description, device, whether it must get uaccess)."""
     table = []
-    mice = [("Magic Mouse, Bluetooth", ("0005", "05AC", "030D"), BT_HOST),
-            ("Magic Mouse 2, Bluetooth", ("0005", "004C", "0269"), BT_HOST),
-            ("Magic Mouse 2, USB", ("0003", "05AC", "0269"), USB_PORT)]
-    for number, (name, ids, host) in enumerate(mice, 10):
-        nodes = input_nodes(hid(*ids, "magicmouse", number), host, number)
-        table.append((f"{name}: event node", nodes["event"], True))
-        table.append((f"{name}: legacy mouse node", nodes["mouse"], False))
-        table.append((f"{name}: hidraw node", nodes["hidraw"], False))
-        # The same ids without hid-magicmouse (unbound, or another driver forced on them).
-        unbound = input_nodes(hid(*ids, None, number + 20), host, number + 20)
-        table.append((f"{name} without a driver", unbound["event"], False))
-        generic = input_nodes(hid(*ids, "hid-generic", number + 40), host, number + 40)
-        table.append((f"{name} bound to hid-generic", generic["event"], False))
+    # (name, ids, host, drivers whose event node is granted, drivers whose hidraw node is)
+    magic, generic = "magicmouse", "hid-generic"
+    mice = [("Magic Mouse, Bluetooth", ("0005", "05AC", "030D"), BT_HOST, {magic}, {magic}),
+            ("Magic Mouse 2, Bluetooth", ("0005", "004C", "0269"), BT_HOST, {magic}, {magic}),
+            ("Magic Mouse 2, USB", ("0003", "05AC", "0269"), USB_PORT, {magic}, set()),
+            ("USB-C Magic Mouse, Bluetooth", ("0005", "004C", "0323"), BT_HOST,
+             {magic, generic}, {magic, generic}),
+            ("USB-C Magic Mouse, USB", ("0003", "05AC", "0323"), USB_PORT,
+             {magic, generic}, {generic})]
+    for number, (name, ids, host, events, raws) in enumerate(mice, 10):
+        for offset, driver in ((0, magic), (20, None), (40, generic)):
+            bound = driver or "no driver"
+            nodes = input_nodes(hid(*ids, driver, number + offset), host, number + offset)
+            table.append((f"{name} on {bound}: event node", nodes["event"], driver in events))
+            table.append((f"{name} on {bound}: legacy mouse node", nodes["mouse"], False))
+            table.append((f"{name} on {bound}: hidraw node", nodes["hidraw"], driver in raws))
         # A uinput device that copies the mouse's name and ids (as a remapper's clone does)
         # has no HID parent.
         clone = {"subsystem": "input", "kernel": f"event{number + 60}",
                  "parents": [{"subsystem": "input", "kernel": f"input{number + 60}"}]}
         table.append((f"{name}: virtual look-alike", clone, False))
         # Another instance of the same mouse (a second mouse, or the same one reconnected).
-        again = input_nodes(hid(*ids, "magicmouse", 0x1A3), host, number + 80)
+        again = input_nodes(hid(*ids, magic, 0x1A3), host, number + 80)
         table.append((f"{name}, reconnected", again["event"], True))
     trackpads = [("Magic Trackpad, Bluetooth", ("0005", "05AC", "030E"), BT_HOST),
                  ("Magic Trackpad 2, USB", ("0003", "05AC", "0265"), USB_PORT),
                  ("Magic Trackpad 2, Bluetooth", ("0005", "004C", "0265"), BT_HOST),
                  ("Magic Trackpad 2 (0324), USB", ("0003", "05AC", "0324"), USB_PORT),
-                 ("Magic Trackpad 2 (0324), Bluetooth", ("0005", "004C", "0324"), BT_HOST),
-                 ("USB-C Magic Mouse (not in the driver)", ("0003", "05AC", "0323"), USB_PORT)]
+                 ("Magic Trackpad 2 (0324), Bluetooth", ("0005", "004C", "0324"), BT_HOST)]
     for number, (name, ids, host) in enumerate(trackpads, 100):
-        nodes = input_nodes(hid(*ids, "magicmouse", number), host, number)
-        table.append((f"{name}: event node", nodes["event"], False))
+        for offset, driver in ((0, "magicmouse"), (20, "hid-generic")):
+            nodes = input_nodes(hid(*ids, driver, number + offset), host, number + offset)
+            table.append((f"{name} on {driver}: event node", nodes["event"], False))
+            table.append((f"{name} on {driver}: hidraw node", nodes["hidraw"], False))
     others = [("Apple keyboard", ("0005", "05AC", "0250"), "apple", BT_HOST),
               ("Apple keyboard, USB", ("0003", "05AC", "0250"), "apple", USB_PORT),
               ("generic USB mouse", ("0003", "046D", "C077"), "hid-generic", USB_PORT),
@@ -166,6 +172,7 @@ def cases():
     for number, (name, ids, driver, host) in enumerate(others, 200):
         nodes = input_nodes(hid(*ids, driver, number), host, number)
         table.append((f"{name}: event node", nodes["event"], False))
+        table.append((f"{name}: hidraw node", nodes["hidraw"], False))
     table.append(("AT keyboard", {"subsystem": "input", "kernel": "event0", "parents": [
         {"subsystem": "input", "kernel": "input0"},
         {"subsystem": "serio", "kernel": "serio0", "driver": "atkbd"}]}, False))
@@ -202,7 +209,7 @@ def main():
     for failure in failures:
         print(f"FAIL: {failure}")
     if not failures:
-        print(f"{path}: only /dev/uinput and the Magic Mouse's event nodes get uaccess")
+        print(f"{path}: only /dev/uinput and the Magic Mice's event and hidraw nodes get uaccess")
     return 1 if failures else 0
 
 

@@ -64,6 +64,7 @@ layout)
     # What a desktop program ships, and where a Debian system looks for it.
     required=(
         usr/bin/quillbrook
+        usr/libexec/quillbrook/quillbrook-keeper
         usr/share/quillbrook/Quillbrook.icns
         usr/share/quillbrook/help/index.html
         usr/share/quillbrook/icons/hicolor/scalable/status/quillbrook-tray-active-symbolic.svg

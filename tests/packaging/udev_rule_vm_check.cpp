@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Inside the kernel test VM: makes HID devices through /dev/uhid with the ids of the three Magic
-// Mouse models, of the trackpads that share their driver, and of a plain mouse, lets the real
-// drivers bind them, and asks udev (`udevadm test`, with the shipped rule as the only rules
-// file) which of their nodes, and of the VM's misc devices, get the uaccess tag. Exactly the
-// Magic Mice's event nodes and /dev/uinput may.
+// Inside the kernel test VM: makes HID devices through /dev/uhid with the ids of the Magic Mouse
+// models (the USB-C one, which hid-generic binds on these kernels, on both buses), of the
+// trackpads that share their driver, and of a plain mouse, lets the real drivers bind them, and
+// asks udev (`udevadm test`, with the shipped rule as the only rules file) which of their
+// nodes, and of the VM's misc devices, get the uaccess tag. Exactly the Magic Mice's event
+// nodes, the hidraw nodes of those whose touch reports the program may switch on, and
+// /dev/uinput may.
 //
 //   udev_rule_vm_check UDEVADM RULES_DIR
 // RULES_DIR holds the shipped rule and nothing else. Exit 0 when every case holds, 1 when one
@@ -48,16 +50,19 @@ const std::vector<std::uint8_t> kDescriptor = {
 struct Device {
     const char* what;
     std::uint16_t bus, vendor, product;
-    bool eventNodeGranted; // whether its event node must get uaccess
+    bool eventNodeGranted;  // whether its event node must get uaccess
+    bool hidrawNodeGranted; // whether its hidraw node must
 };
 
 const Device kDevices[] = {
-    {"Magic Mouse, Bluetooth", BUS_BLUETOOTH, 0x05ac, 0x030d, true},
-    {"Magic Mouse 2, Bluetooth", BUS_BLUETOOTH, 0x004c, 0x0269, true},
-    {"Magic Mouse 2, USB", BUS_USB, 0x05ac, 0x0269, true},
-    {"Magic Trackpad, Bluetooth", BUS_BLUETOOTH, 0x05ac, 0x030e, false},
-    {"Magic Trackpad 2, Bluetooth", BUS_BLUETOOTH, 0x004c, 0x0265, false},
-    {"plain USB mouse", BUS_USB, 0x1d6b, 0x7a01, false},
+    {"Magic Mouse, Bluetooth", BUS_BLUETOOTH, 0x05ac, 0x030d, true, true},
+    {"Magic Mouse 2, Bluetooth", BUS_BLUETOOTH, 0x004c, 0x0269, true, true},
+    {"Magic Mouse 2, USB", BUS_USB, 0x05ac, 0x0269, true, false},
+    {"USB-C Magic Mouse on hid-generic, Bluetooth", BUS_BLUETOOTH, 0x004c, 0x0323, true, true},
+    {"USB-C Magic Mouse on hid-generic, USB", BUS_USB, 0x05ac, 0x0323, true, true},
+    {"Magic Trackpad, Bluetooth", BUS_BLUETOOTH, 0x05ac, 0x030e, false, false},
+    {"Magic Trackpad 2, Bluetooth", BUS_BLUETOOTH, 0x004c, 0x0265, false, false},
+    {"plain USB mouse", BUS_USB, 0x1d6b, 0x7a01, false, false},
 };
 
 // One uhid device, with a thread that answers the driver's feature requests at once (probe
@@ -365,6 +370,9 @@ int main(int argc, char** argv) {
         std::printf("%s %s (%s): %s\n", tagged == granted ? "ok  " : "FAIL", what.c_str(),
                     device.c_str(), tagged ? "uaccess" : "no uaccess");
         failures += tagged == granted ? 0 : 1;
+        if (granted) {
+            grantedPaths.insert(devpathOf(device));
+        }
     };
 
     for (const auto& uhid : devices) {
@@ -399,12 +407,14 @@ int main(int argc, char** argv) {
             const bool event = node.filename().string().rfind("event", 0) == 0;
             check(std::string(device.what) + ", " + node.filename().string(), node,
                   event && device.eventNodeGranted);
-            if (event && device.eventNodeGranted) {
-                grantedPaths.insert(devpathOf(node));
-            }
         }
         for (const auto& node : nodes.hidraw) {
-            check(std::string(device.what) + ", " + node.filename().string(), node, false);
+            check(std::string(device.what) + ", " + node.filename().string(), node,
+                  device.hidrawNodeGranted);
+        }
+        if (device.hidrawNodeGranted && nodes.hidraw.empty()) {
+            std::printf("FAIL: %s has no hidraw node\n", device.what);
+            ++failures;
         }
     }
     // A virtual look-alike of the mouse: same name, bus and ids, but no HID device under it.
@@ -440,7 +450,6 @@ int main(int argc, char** argv) {
         std::printf("FAIL: the VM has no /sys/class/misc/uinput\n");
         ++failures;
     }
-    grantedPaths.insert(devpathOf("/sys/class/misc/uinput"));
     if (argc == 4) {
         bool ok = false;
         const std::set<std::string> changed = changedByHelper(argv[3], ok);

@@ -3,9 +3,9 @@
 # Runs the shipped udev rule through udev itself (`udevadm test`, which parses every rules file
 # and evaluates them against a real device of this machine):
 #   - udev reads the file and reports nothing about any of its lines;
-#   - for every misc device and input event node this machine has, the rule adds the uaccess
-#     tag only to /dev/uinput and to event nodes of a Magic Mouse (HID device BUS:VENDOR:PRODUCT
-#     one of the three ids), comparing the tags with and without the rule.
+#   - for every misc device, input event node and hidraw node this machine has, the rule adds
+#     the uaccess tag only to /dev/uinput and to nodes of a Magic Mouse (HID device
+#     BUS:VENDOR:PRODUCT one of the five ids), comparing the tags with and without the rule.
 # Everything happens in a private mount namespace with /run/udev and /dev on scratch tmpfs, so
 # the machine's udev database, device nodes and rules stay as they are.
 #
@@ -64,13 +64,19 @@ fi
 
 # 2. What the rule adds, device by device: with the file, and with it masked (an empty file of
 # the same name also hides an installed copy in /usr/lib/udev/rules.d).
+magic_mouse_ids='^(0005:05AC:030D|0005:004C:0269|0003:05AC:0269|0005:004C:0323|0003:05AC:0323)\.'
 magic_mouse_event_node() { # sysfs device path of an input event node
     local hid
     hid=$(basename "$(realpath "$1/device/device" 2>/dev/null)" 2>/dev/null) || return 1
-    [[ $hid =~ ^(0005:05AC:030D|0005:004C:0269|0003:05AC:0269)\. ]]
+    [[ $hid =~ $magic_mouse_ids ]]
+}
+magic_mouse_hidraw_node() { # sysfs device path of a hidraw node
+    local hid
+    hid=$(basename "$(realpath "$1/device" 2>/dev/null)" 2>/dev/null) || return 1
+    [[ $hid =~ $magic_mouse_ids ]]
 }
 checked=0
-for device in /sys/class/misc/* /sys/class/input/event*; do
+for device in /sys/class/misc/* /sys/class/input/event* /sys/class/hidraw/*; do
     [[ -e $device ]] || continue
     cp "$rule" "/run/udev/rules.d/$name"
     with=$(tags_of "$device")
@@ -78,7 +84,8 @@ for device in /sys/class/misc/* /sys/class/input/event*; do
     without=$(tags_of "$device")
     added=$(comm -13 <(echo "$without") <(echo "$with") | paste -sd ' ')
     kernel=$(basename "$device")
-    if [[ $kernel == uinput ]] || { [[ $kernel == event* ]] && magic_mouse_event_node "$device"; }; then
+    if [[ $kernel == uinput ]] || { [[ $kernel == event* ]] && magic_mouse_event_node "$device"; } ||
+        { [[ $kernel == hidraw* ]] && magic_mouse_hidraw_node "$device"; }; then
         grep -qx uaccess <<<"$with" ||
             fail "$device: the rule should give it uaccess, it has tags: ${with//$'\n'/ }"
     elif [[ -n $added ]]; then
@@ -91,5 +98,5 @@ if [[ $failures -ne 0 ]]; then
     grep -v "^Reading rules file: /usr" "$work/parse.log" | tail -40
     exit 1
 fi
-echo "udevadm read $name without complaint; of the $checked misc and input event devices" \
-     "of this machine it tags only /dev/uinput and Magic Mouse event nodes"
+echo "udevadm read $name without complaint; of the $checked misc, input event and hidraw" \
+     "devices of this machine it tags only /dev/uinput and Magic Mouse nodes"

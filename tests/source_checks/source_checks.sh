@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
 # Source checks over a Quillbrook tree: usage: source_checks.sh <check> <tree root>
 #   no-shell       no code in src/ starts a program or a shell: no system, popen, exec*,
-#                  posix_spawn, fork, wordexp, QProcess, "sh -c" or /bin/sh; the one thing the
-#                  program opens outside itself, a page through QDesktopServices::openUrl, is
-#                  always our own help page (helpSection over the data directory and a fixed
-#                  section name), never a text that came from outside.
+#                  posix_spawn, fork, wordexp, QProcess, "sh -c" or /bin/sh, but for the one
+#                  program of its own it starts, the mouse's keeper: posix_spawn in
+#                  src/bridge/mouse_keeper.cpp, of the executable every caller of
+#                  MouseKeeper::attach takes from keeperExecutable() (beside the program or in
+#                  its libexec directory), with node paths as arguments and no shell; the one
+#                  thing the program opens outside itself, a page through
+#                  QDesktopServices::openUrl, is always our own help page (helpSection over the
+#                  data directory and a fixed section name), never a text that came from outside.
 #   no-secrets     nothing is logged: no qDebug/qInfo/qWarning/qCritical/syslog anywhere in
 #                  src/; standard output and error are written only by the command-line modes
 #                  (run_modes, self-tests, icon check, the check macro), and none of those
 #                  lines prints a key code, shortcut, label, event or profile name.
 #   udev-rule      every rule line of resources/desktop/*.rules either tags /dev/uinput
-#                  (SUBSYSTEM=="misc", KERNEL=="uinput") or tags event nodes of a Magic Mouse
-#                  (SUBSYSTEM=="input", KERNEL=="event*", DRIVERS=="magicmouse", KERNELS of a
-#                  Magic Mouse's bus:vendor:product); the only grant is TAG+="uaccess" (no
-#                  MODE, GROUP, OWNER, RUN, PROGRAM or IMPORT).
+#                  (SUBSYSTEM=="misc", KERNEL=="uinput") or tags nodes of a Magic Mouse's HID
+#                  device from the table below (event nodes of the five model and bus pairs
+#                  bound to hid-magicmouse, the USB-C model's also under hid-generic; hidraw
+#                  nodes of the Bluetooth mice hid-magicmouse drives and of the USB-C model);
+#                  the only grant is TAG+="uaccess" (no MODE, GROUP, OWNER, RUN, PROGRAM or
+#                  IMPORT).
 set -uo pipefail
 check=$1
 root=$2
@@ -34,8 +40,14 @@ no-shell)
     pattern='(^|[^[:alnum:]_:.>])(::|std::)?(system|popen|execl|execlp|execle|execv|execvp|execvpe|execve|fexecve|posix_spawnp?|fork|vfork|wordexp)[[:space:]]*\(|\bQProcess\b|startDetached|"sh -c|/bin/(ba)?sh\b'
     while read -r file; do
         while IFS= read -r hit; do
-            fail "$file: starts a program: $hit"
+            case "$file:$hit" in
+            */src/bridge/mouse_keeper.cpp:*"::posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), environ);"*) ;;
+            *) fail "$file: starts a program: $hit" ;;
+            esac
         done < <(code_of "$file" | grep -nE "$pattern")
+        while IFS= read -r hit; do
+            fail "$file: starts a keeper that keeperExecutable() did not find: $hit"
+        done < <(code_of "$file" | grep -nE 'MouseKeeper::attach[[:space:]]*\(' | grep -vE 'keeperExecutable\(\)|std::unique_ptr<MouseKeeper> MouseKeeper::attach')
         while IFS= read -r hit; do
             case "$hit" in
             *"platform_.openUrl(helpSection(dataDir_, QStringLiteral(\""*) ;;
@@ -65,7 +77,21 @@ udev-rule)
     shopt -s nullglob
     rules=("$root"/resources/desktop/*.rules)
     [[ ${#rules[@]} -gt 0 ]] || fail "no udev rule in resources/desktop"
-    mouse='KERNELS=="(0005:05AC:030D|0005:004C:0269|0003:05AC:0269)\.\*"'
+    # The only nodes a line may name, as SUBSYSTEM KERNEL KERNELS DRIVERS: the event nodes of
+    # the five Magic Mouse model and bus pairs (the USB-C model's also under hid-generic), and
+    # the hidraw nodes of the Bluetooth mice hid-magicmouse drives and of the USB-C model.
+    allowed=(
+        "input event* 0005:05AC:030D.* magicmouse"
+        "input event* 0005:004C:0269.* magicmouse"
+        "input event* 0003:05AC:0269.* magicmouse"
+        "input event* 0005:004C:0323.* magicmouse|hid-generic"
+        "input event* 0003:05AC:0323.* magicmouse|hid-generic"
+        "hidraw hidraw* 0005:05AC:030D.* magicmouse"
+        "hidraw hidraw* 0005:004C:0269.* magicmouse"
+        "hidraw hidraw* 0005:004C:0323.* magicmouse|hid-generic"
+        "hidraw hidraw* 0003:05AC:0323.* hid-generic"
+    )
+    value_of() { sed -nE "s/.*(^|[ ,])$1==\"([^\"]*)\".*/\2/p" <<<"$2"; }
     for file in "${rules[@]}"; do
         lines=0
         while IFS= read -r line; do
@@ -80,12 +106,17 @@ udev-rule)
             [[ -z "$rest" ]] || fail "$file: unexpected keys: $rest"
             if grep -qE 'KERNEL=="uinput"' <<<"$line"; then
                 grep -qE 'SUBSYSTEM=="misc"' <<<"$line" || fail "$file: uinput outside misc: $line"
-            elif grep -qE 'SUBSYSTEM=="input"' <<<"$line" && grep -qE 'KERNEL=="event\*"' <<<"$line" &&
-                grep -qE 'DRIVERS=="magicmouse"' <<<"$line" && grep -qE "$mouse" <<<"$line"; then
-                :
-            else
-                fail "$file: names a node that is neither /dev/uinput nor a Magic Mouse event node: $line"
+                continue
             fi
+            [[ $(value_of SUBSYSTEMS "$line") == hid ]] ||
+                fail "$file: a node not matched on its HID device: $line"
+            named="$(value_of SUBSYSTEM "$line") $(value_of KERNEL "$line") $(value_of KERNELS "$line") $(value_of DRIVERS "$line")"
+            ok=0
+            for node in "${allowed[@]}"; do
+                [[ "$named" == "$node" ]] && ok=1
+            done
+            [[ $ok -eq 1 ]] ||
+                fail "$file: names a node that is neither /dev/uinput nor a Magic Mouse's event or hidraw node: $line"
         done <"$file"
         [[ $lines -gt 0 ]] || fail "$file: no rule"
     done

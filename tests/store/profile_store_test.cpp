@@ -334,12 +334,12 @@ TEST_F(ProfileStoreTest, IgnoredCallsChangeAndWriteNothing) {
 
     store.select(Uuid::random());
     for (const auto& [code, slot] : std::vector<std::pair<std::int64_t, std::int64_t>>{
-             {15, 0}, {-1, 0}, {3, 8}, {3, -1}, {3, 1LL << 40}}) {
+             {15, 0}, {-1, 0}, {3, 10}, {3, -1}, {3, 1LL << 40}}) {
         store.setAction(code, slot);
     }
     store.setShortcut(SavedShortcut(200, 0, "far"), 0);
     store.setShortcut(SavedShortcut(11, 0, ""), 0);
-    store.setShortcut(commandB, 8);
+    store.setShortcut(commandB, 10); // slots 8 and 9 are the swipes, 10 is none
     store.setShortcut(commandB, -1);
 
     EXPECT_EQ(writes(), writesBefore);

@@ -17,6 +17,7 @@ packages=(
     kmod            # modinfo, for module dependencies
     fonts-dejavu-core
     fontconfig-config # fonts for tests declared QT
+    libinput-tools    # libinput debug-events, libinput's own view of a device (vm.libinput)
     cmake ninja-build g++ pkg-config libevdev-dev libgtest-dev qt6-base-dev # the test binaries
 )
 command -v busybox >/dev/null || packages+=(busybox-static) # any busybox does; static is simplest

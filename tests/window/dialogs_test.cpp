@@ -44,7 +44,7 @@ std::optional<qb::SavedShortcut> record(ControllerFixture& f,
     if (!seen) {
         qWarning("the recorder did not open");
     }
-    return f.c().profiles().current().shortcuts.at(static_cast<std::size_t>(slot));
+    return f.c().profiles().current().shortcut(slot);
 }
 
 } // namespace
@@ -65,6 +65,7 @@ private slots:
     void recordingLastsExactlyAsLongAsTheDialog();
     void customActionWithoutShortcutOpensTheRecorder();
     void customActionWithShortcutNeedsNoRecorder();
+    void aSwipeRowRecordsItsOwnShortcut();
 
     void namingTrimsAndCreates();
     void namingWithNothingButBlanksChangesNothing();
@@ -552,6 +553,30 @@ void DialogsTest::renameWithTheSameName() {
     QCOMPARE(initial, QString::fromStdString(before));
     QCOMPARE(f.c().profiles().current().name, before);
     QCOMPARE(f.c().profiles().profiles().size(), std::size_t{1});
+}
+
+// The right swipe's row: choosing the custom action opens the recorder, and what it saves
+// belongs to slot 9 alone.
+void DialogsTest::aSwipeRowRecordsItsOwnShortcut() {
+    ControllerFixture f;
+    QComboBox* popup = f.view().actionMenus().at(9);
+    QCOMPARE(popup->property("tag").toInt(), 9);
+    popup->setCurrentIndex(int(qb::action::custom));
+    const bool opened = withDialog<qb::ShortcutRecorder>(
+        [&] { f.c().changed(popup); },
+        [](qb::ShortcutRecorder& dialog) {
+            press(&dialog, KEY_B, Qt::Key_B, Qt::ControlModifier, QStringLiteral("b"));
+            dialog.saveButton()->click();
+        });
+    QVERIFY(opened);
+    const qb::WorkProfile profile = f.c().profiles().current();
+    QCOMPARE(profile.action(9), qb::action::custom);
+    QVERIFY(profile.shortcut(9).has_value());
+    QCOMPARE(f.view().recordButtons().at(9)->text(), qb::shortcutDisplayText(*profile.shortcut(9)));
+    QVERIFY(f.view().recordButtons().at(9)->isEnabled());
+    QCOMPARE(profile.action(8), qb::action::none);
+    QVERIFY(!profile.shortcut(8).has_value());
+    QCOMPARE(profile.actions, std::vector<std::int64_t>(8, 0));
 }
 
 QB_QT_TEST_MAIN(DialogsTest)

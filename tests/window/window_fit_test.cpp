@@ -102,10 +102,10 @@ void WindowFitTest::insideTheAvailableArea() {
     // The design's content stays whole; only the window around it is smaller.
     auto* content = window->findChild<QWidget*>(QStringLiteral("content"));
     QVERIFY(content != nullptr);
-    QCOMPARE(content->size(), QSize(790, 820));
+    QCOMPARE(content->size(), QSize(790, 920));
     const auto* scroller = window->findChild<QScrollArea*>(QStringLiteral("scroller"));
     QVERIFY(scroller != nullptr);
-    const bool fits = window->height() >= 820 + window->findChild<QMenuBar*>()->height();
+    const bool fits = window->height() >= 920 + window->findChild<QMenuBar*>()->height();
     QCOMPARE(scroller->verticalScrollBar()->isVisible(), !fits);
     // Only the height is short on these screens: the width leaves room for the scroll bar.
     QVERIFY(!scroller->horizontalScrollBar()->isVisible() ||

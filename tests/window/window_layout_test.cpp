@@ -28,7 +28,7 @@ using qb::test::ControllerFixture;
 namespace {
 
 constexpr int contentWidth = 790;
-constexpr int contentHeight = 820;
+constexpr int contentHeight = 920;
 constexpr int sideMargin = 28;
 
 QString describe(const QWidget* widget, const QString& text) {

@@ -11,13 +11,17 @@
 #include <QLibraryInfo>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <QToolButton>
 
 #include "actions.h"
 #include "controller_fixture.h"
 #include "localization.h"
+#include "profile.h"
 #include "qt_test_main.h"
+#include "scroll_settings.h"
+#include "settings_store.h"
 
 using qb::test::ControllerFixture;
 
@@ -49,6 +53,7 @@ private slots:
     void selectingTheActiveProfileStillResets();
     void otherActionKeepsTheShortcut();
     void showBringsBackTheSameWindowInPlace();
+    void scrollControlsShowAndKeepTheSettings();
 };
 
 // The menu bar is made with the plugin directories off the library path: afterwards they are
@@ -80,7 +85,7 @@ void WindowTest::titleSizeAndMenu() {
     QCOMPARE(window->windowTitle(), QStringLiteral("Quillbrook 0.2.1 · Magic Mouse"));
     auto* content = window->findChild<QWidget*>(QStringLiteral("content"));
     QVERIFY(content != nullptr);
-    QCOMPARE(content->size(), QSize(790, 820));
+    QCOMPARE(content->size(), QSize(790, 920));
     QCOMPARE(window->minimumSize(), window->maximumSize());
     QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
 
@@ -109,11 +114,13 @@ void WindowTest::slotRowsInOrderWithTags() {
     ControllerFixture f;
     f.c().show();
     QWidget* window = f.view().window();
-    QCOMPARE(f.view().actionMenus().size(), std::size_t{8});
-    QCOMPARE(f.view().recordButtons().size(), std::size_t{8});
-    QCOMPARE(window->findChildren<QComboBox*>().size(), 9); // eight slots and the profiles
+    constexpr auto slotTotal = static_cast<std::size_t>(qb::gestureSlotCount);
+    QCOMPARE(f.view().actionMenus().size(), slotTotal);
+    QCOMPARE(f.view().recordButtons().size(), slotTotal);
+    // Ten slots (clicks, taps, swipes), the profiles and the scrolling.
+    QCOMPARE(window->findChildren<QComboBox*>().size(), 12);
     int previousY = -1;
-    for (int slot = 0; slot < 8; ++slot) {
+    for (int slot = 0; slot < qb::gestureSlotCount; ++slot) {
         QComboBox* popup = f.view().actionMenus()[static_cast<std::size_t>(slot)];
         QPushButton* record = f.view().recordButtons()[static_cast<std::size_t>(slot)];
         QCOMPARE(popup->property("tag").toInt(), slot);
@@ -141,6 +148,9 @@ void WindowTest::fingerLabels() {
     }
     QCOMPARE(countLabels(window, qb::L("section.click")), 1);
     QCOMPARE(countLabels(window, qb::L("section.tap")), 1);
+    QCOMPARE(countLabels(window, qb::L("section.swipe")), 1);
+    QCOMPARE(countLabels(window, qb::L("swipe.left")), 1);
+    QCOMPARE(countLabels(window, qb::L("swipe.right")), 1);
 }
 
 void WindowTest::recordButtonsFollowTheActiveProfile() {
@@ -151,16 +161,27 @@ void WindowTest::recordButtonsFollowTheActiveProfile() {
     store.setAction(qb::action::copy, 2);   // slot 2: shortcut kept, another action
     store.setAction(qb::action::custom, 3); // slot 3: custom without shortcut: becomes 0
     store.setShortcut(qb::SavedShortcut(14, 0, "Fish & Chips"), 4);
+    store.setShortcut(qb::SavedShortcut(33, 0x40000, "⌃["), 9); // the right swipe
+    store.setAction(qb::action::overview, 8);
     f.c().refreshProfileUI();
-    const std::vector<std::int64_t> codes = f.c().profiles().current().actions;
-    for (std::size_t slot = 0; slot < 8; ++slot) {
-        QCOMPARE(f.view().actionMenus()[slot]->currentIndex(), int(codes[slot]));
-        QCOMPARE(f.view().recordButtons()[slot]->isEnabled(), codes[slot] == qb::action::custom);
-        QCOMPARE(f.view().recordButtons()[slot]->toolTip(), qb::L("record.button"));
+    const qb::WorkProfile profile = f.c().profiles().current();
+    for (int slot = 0; slot < qb::gestureSlotCount; ++slot) {
+        const auto index = static_cast<std::size_t>(slot);
+        const std::int64_t code = profile.action(slot);
+        QCOMPARE(f.view().actionMenus()[index]->currentIndex(), int(code));
+        QCOMPARE(f.view().recordButtons()[index]->isEnabled(), code == qb::action::custom);
+        QCOMPARE(f.view().recordButtons()[index]->toolTip(), qb::L("record.button"));
     }
+    QCOMPARE(f.view().actionMenus()[8]->currentIndex(), int(qb::action::overview));
+    // What the default does for a swipe: a page turned by hand.
+    QCOMPARE(f.view().actionMenus()[9]->toolTip(),
+             qb::L("swipe.default", qb::L("action.default"), qb::L("action.back")));
+    QCOMPARE(f.view().actionMenus()[8]->toolTip(),
+             qb::L("swipe.default", qb::L("action.default"), qb::L("action.forward")));
     // In the desktop's words; the stored label keeps its own form.
+    QCOMPARE(f.view().recordButtons()[9]->text(), QStringLiteral("Ctrl+["));
     QCOMPARE(f.view().recordButtons()[1]->text(), QStringLiteral("Super+B"));
-    QCOMPARE(f.c().profiles().current().shortcuts[1]->label(), std::string("⌘B"));
+    QCOMPARE(f.c().profiles().current().shortcut(1)->label(), std::string("⌘B"));
     QVERIFY(f.view().recordButtons()[1]->isEnabled());
     QCOMPARE(f.view().recordButtons()[2]->text(), QStringLiteral("Ctrl+C"));
     QVERIFY(!f.view().recordButtons()[2]->isEnabled());
@@ -202,14 +223,14 @@ void WindowTest::switchingProfileRedrawsEveryRow() {
     qb::ProfileStore& store = f.c().profiles();
     const qb::Uuid plain = store.activeID();
     store.add("Busy", false);
-    for (int slot = 0; slot < 8; ++slot) {
+    for (int slot = 0; slot < qb::gestureSlotCount; ++slot) {
         store.setAction(slot + 1, slot);
     }
     store.select(plain);
     f.c().refreshProfileUI();
     f.view().profileMenu()->setCurrentIndex(1);
     f.c().selectProfile();
-    for (std::size_t slot = 0; slot < 8; ++slot) {
+    for (std::size_t slot = 0; slot < std::size_t{qb::gestureSlotCount}; ++slot) {
         QCOMPARE(f.view().actionMenus()[slot]->currentIndex(), int(slot) + 1);
     }
 }
@@ -257,6 +278,38 @@ void WindowTest::showBringsBackTheSameWindowInPlace() {
     QCOMPARE(f.view().window(), window);
     QCOMPARE(window->pos(), place);
     QCOMPARE(f.view().actionMenus()[3]->currentIndex(), 5);
+}
+
+// The scrolling menu and the speed show the stored settings, store what is chosen at once, and
+// a later start reads it back; the speed means nothing for the driver's own wheel.
+void WindowTest::scrollControlsShowAndKeepTheSettings() {
+    ControllerFixture f;
+    auto* mode = f.view().window()->findChild<QComboBox*>(QStringLiteral("scrollMode"));
+    auto* speed = f.view().window()->findChild<QSlider*>(QStringLiteral("scrollSpeed"));
+    QVERIFY(mode != nullptr && speed != nullptr);
+    QCOMPARE(mode->count(), 3);
+    QCOMPARE(mode->itemText(0), qb::L("scroll.system"));
+    QCOMPARE(mode->itemText(1), qb::L("scroll.smooth"));
+    QCOMPARE(mode->itemText(2), qb::L("scroll.momentum"));
+    // The default: smooth with momentum at the base speed.
+    QCOMPARE(mode->currentIndex(), 2);
+    QCOMPARE(speed->value() * 25, 100);
+    QCOMPARE(countLabels(f.view().window(), qb::L("scroll.speed.value", 100)), 1);
+
+    speed->setValue(8);
+    QCOMPARE(f.c().scrollSettings().speed, 2.0);
+    QCOMPARE(countLabels(f.view().window(), qb::L("scroll.speed.value", 200)), 1);
+    mode->setCurrentIndex(0);
+    f.c().chooseScrollMode(0);
+    QCOMPARE(f.c().scrollSettings().mode, qb::ScrollMode::system);
+    QVERIFY(!speed->isEnabled());
+    QCOMPARE(f.settings->readText(qb::scrollKey::mode), std::optional<std::string>("system"));
+    QCOMPARE(f.settings->readInteger(qb::scrollKey::speedPercent), 200);
+    f.c().chooseScrollMode(1);
+    QVERIFY(speed->isEnabled());
+
+    qb::SettingsStore again(f.settings->path());
+    QCOMPARE(qb::readScrollSettings(again), (qb::ScrollSettings{qb::ScrollMode::smooth, 2.0}));
 }
 
 QB_QT_TEST_MAIN(WindowTest)

@@ -169,7 +169,7 @@ void WindowX11Test::framedWindowInsideTheAvailableArea() {
     auto* scroller = window->findChild<QScrollArea*>(QStringLiteral("scroller"));
     auto* content = window->findChild<QWidget*>(QStringLiteral("content"));
     QVERIFY(scroller != nullptr && content != nullptr);
-    QCOMPARE(content->size(), QSize(790, 820));
+    QCOMPARE(content->size(), QSize(790, 920));
     auto* bar = window->findChild<QMenuBar*>();
     QVERIFY(bar != nullptr);
     QVERIFY(available.contains(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size())));

@@ -85,8 +85,16 @@ DeviceIds idsOf(Model model) {
         return {kBusBluetooth, 0x004c, 0x0269};
     case Model::MagicMouse2Usb:
         return {kBusUsb, 0x05ac, 0x0269};
+    case Model::UsbCBluetooth:
+        return {kBusBluetooth, 0x004c, 0x0323};
+    case Model::UsbCUsb:
+        return {kBusUsb, 0x05ac, 0x0323};
     }
     throw std::invalid_argument("unknown model");
+}
+
+bool isUsbC(Model model) {
+    return model == Model::UsbCBluetooth || model == Model::UsbCUsb;
 }
 
 std::string_view modelName(Model model) {
@@ -97,6 +105,10 @@ std::string_view modelName(Model model) {
         return "MagicMouse2Bluetooth";
     case Model::MagicMouse2Usb:
         return "MagicMouse2Usb";
+    case Model::UsbCBluetooth:
+        return "UsbCBluetooth";
+    case Model::UsbCUsb:
+        return "UsbCUsb";
     }
     return "unknown";
 }
@@ -142,7 +154,100 @@ std::vector<std::uint8_t> encodeReport(Model model, const Report& report) {
     return out;
 }
 
-std::vector<std::uint8_t> reportDescriptor(Model model, bool battery) {
+namespace {
+
+// Input report 0x90 with the battery strength usage (Generic Device Controls), for which the
+// kernel's HID layer makes a power_supply.
+void appendBatteryReport(std::vector<std::uint8_t>& rd) {
+    rd.insert(rd.end(), {
+                            0x85, kBatteryReportId, //   Report ID (0x90)
+                            0x05, 0x06,             //   Usage Page (Generic Device Controls)
+                            0x09, 0x20,             //   Usage (Battery Strength)
+                            0x15, 0x00,             //   Logical Minimum (0)
+                            0x25, 0x64,             //   Logical Maximum (100)
+                            0x75, 0x08,             //   Report Size (8)
+                            0x95, 0x01,             //   Report Count (1)
+                            0x81, 0x02,             //   Input (Data, Variable, Absolute)
+                        });
+}
+
+// The USB-C model's mouse collection. With the Pointer layout, input report 0x12 is a mouse
+// report: buttons 1-2, padding, 16-bit relative X and Y where the driver reads them, and two
+// vendor bytes (8 bytes with the id; touch records follow it, which hid-core lets through).
+// With ButtonsOnly, X and Y there are vendor data, and report 0x10 is the mouse the generic
+// driver moves the pointer with.
+std::vector<std::uint8_t> usbCDescriptor(bool battery, TouchReportLayout layout) {
+    const std::vector<std::uint8_t> buttons = {
+        0x05, 0x09, //   Usage Page (Button)
+        0x19, 0x01, //   Usage Minimum (1)
+        0x29, 0x02, //   Usage Maximum (2)
+        0x15, 0x00, //   Logical Minimum (0)
+        0x25, 0x01, //   Logical Maximum (1)
+        0x95, 0x02, //   Report Count (2)
+        0x75, 0x01, //   Report Size (1)
+        0x81, 0x02, //   Input (Data, Variable, Absolute)
+        0x95, 0x01, //   Report Count (1)
+        0x75, 0x06, //   Report Size (6)
+        0x81, 0x03, //   Input (Constant)
+    };
+    const std::vector<std::uint8_t> motion = {
+        0x05, 0x01,       //   Usage Page (Generic Desktop)
+        0x09, 0x01,       //   Usage (Pointer)
+        0xa1, 0x00,       //   Collection (Physical)
+        0x09, 0x30,       //     Usage (X)
+        0x09, 0x31,       //     Usage (Y)
+        0x16, 0x01, 0x80, //     Logical Minimum (-32767)
+        0x26, 0xff, 0x7f, //     Logical Maximum (32767)
+        0x75, 0x10,       //     Report Size (16)
+        0x95, 0x02,       //     Report Count (2)
+        0x81, 0x06,       //     Input (Data, Variable, Relative)
+        0xc0,             //   End Collection
+    };
+    const auto vendorBytes = [](std::uint8_t count) {
+        return std::vector<std::uint8_t>{
+            0x06, 0x00,  0xff, //   Usage Page (Vendor 0xFF00)
+            0x09, 0x01,        //   Usage (1)
+            0x15, 0x00,        //   Logical Minimum (0)
+            0x26, 0xff,  0x00, //   Logical Maximum (255)
+            0x75, 0x08,        //   Report Size (8)
+            0x95, count,       //   Report Count
+            0x81, 0x02,        //   Input (Data, Variable, Absolute)
+        };
+    };
+    std::vector<std::uint8_t> rd = {
+        0x05, 0x01, // Usage Page (Generic Desktop)
+        0x09, 0x02, // Usage (Mouse)
+        0xa1, 0x01, // Collection (Application)
+    };
+    const auto append = [&rd](const std::vector<std::uint8_t>& part) {
+        rd.insert(rd.end(), part.begin(), part.end());
+    };
+    if (layout == TouchReportLayout::ButtonsOnly) {
+        rd.insert(rd.end(), {0x85, kPlainReportId}); // Report ID (0x10)
+        append(buttons);
+        append(motion);
+        rd.insert(rd.end(), {0x85, kMagicMouse2TouchReport}); // Report ID (0x12)
+        append(buttons);
+        append(vendorBytes(6));
+    } else {
+        rd.insert(rd.end(), {0x85, kMagicMouse2TouchReport}); // Report ID (0x12)
+        append(buttons);
+        append(motion);
+        append(vendorBytes(2));
+    }
+    if (battery) {
+        appendBatteryReport(rd);
+    }
+    rd.push_back(0xc0); // End Collection
+    return rd;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> reportDescriptor(Model model, bool battery, TouchReportLayout layout) {
+    if (isUsbC(model)) {
+        return usbCDescriptor(battery, layout);
+    }
     // A two-button relative mouse. It gives the driver an input device to register (its own
     // touch reports have no fields); the mouse never sends this report.
     std::vector<std::uint8_t> rd = {
@@ -191,16 +296,7 @@ std::vector<std::uint8_t> reportDescriptor(Model model, bool battery) {
                             });
     }
     if (battery) {
-        rd.insert(rd.end(), {
-                                0x85, kBatteryReportId, //   Report ID (0x90)
-                                0x05, 0x06,             //   Usage Page (Generic Device Controls)
-                                0x09, 0x20,             //   Usage (Battery Strength)
-                                0x15, 0x00,             //   Logical Minimum (0)
-                                0x25, 0x64,             //   Logical Maximum (100)
-                                0x75, 0x08,             //   Report Size (8)
-                                0x95, 0x01,             //   Report Count (1)
-                                0x81, 0x02,             //   Input (Data, Variable, Absolute)
-                            });
+        appendBatteryReport(rd);
     }
     rd.push_back(0xc0); // End Collection
     return rd;
@@ -209,13 +305,18 @@ std::vector<std::uint8_t> reportDescriptor(Model model, bool battery) {
 MagicMouse::MagicMouse(Model model, std::string name) : model_(model), name_(std::move(name)) {}
 
 std::unique_ptr<MagicMouse> MagicMouse::create(Model model, std::string name) {
-    return make(model, std::move(name), -1);
+    return make(model, MouseOptions{.name = std::move(name)});
 }
 
 std::unique_ptr<MagicMouse> MagicMouse::createWithBattery(Model model, int level,
                                                           std::string name) {
     if (level < 0 || level > 100) throw std::invalid_argument("battery level out of range");
-    return make(model, std::move(name), level);
+    return make(model, MouseOptions{.name = std::move(name), .battery = level});
+}
+
+std::unique_ptr<MagicMouse> MagicMouse::create(Model model, const MouseOptions& options) {
+    if (options.battery > 100) throw std::invalid_argument("battery level out of range");
+    return make(model, options);
 }
 
 void MagicMouse::sendBattery(int level) {
@@ -224,7 +325,9 @@ void MagicMouse::sendBattery(int level) {
     sendRaw(report);
 }
 
-std::unique_ptr<MagicMouse> MagicMouse::make(Model model, std::string name, int battery) {
+std::unique_ptr<MagicMouse> MagicMouse::make(Model model, MouseOptions options) {
+    std::string name = std::move(options.name);
+    const int battery = options.battery < 0 ? -1 : options.battery;
     if (name.empty()) name = uniqueName("qb test " + std::string(modelName(model)));
     if (name.size() >= sizeof(uhid_create2_req::name))
         throw std::invalid_argument("device name too long: " + name);
@@ -238,6 +341,13 @@ std::unique_ptr<MagicMouse> MagicMouse::make(Model model, std::string name, int 
                   ::getpid() & 0xff, n & 0xff);
     mouse->uniq_ = uniq;
     mouse->batteryLevel_ = battery;
+    mouse->layout_ = options.layout;
+    mouse->refusalsLeft_ = std::max(options.refusedSwitchOns, 0);
+    // Over USB the mouse reports its touches from the start; over Bluetooth the USB-C model
+    // waits for the switch-on (the older models' test devices take it at probe, before any
+    // test sends, unless they refuse it).
+    mouse->touchesOn_ =
+        idsOf(model).bus == kBusUsb || (model != Model::UsbCBluetooth && mouse->refusalsLeft_ == 0);
 
     mouse->fd_ = ::open("/dev/uhid", O_RDWR | O_CLOEXEC | O_NONBLOCK);
     if (mouse->fd_ < 0) throwErrno("open /dev/uhid");
@@ -250,7 +360,7 @@ std::unique_ptr<MagicMouse> MagicMouse::make(Model model, std::string name, int 
     std::snprintf(reinterpret_cast<char*>(req.name), sizeof req.name, "%s", mouse->name_.c_str());
     std::snprintf(reinterpret_cast<char*>(req.phys), sizeof req.phys, "qb-vmtest/%u", n);
     std::snprintf(reinterpret_cast<char*>(req.uniq), sizeof req.uniq, "%s", uniq);
-    const auto rd = reportDescriptor(model, mouse->batteryLevel_.load() >= 0);
+    const auto rd = reportDescriptor(model, mouse->batteryLevel_.load() >= 0, mouse->layout_);
     std::memcpy(req.rd_data, rd.data(), rd.size());
     req.rd_size = static_cast<std::uint16_t>(rd.size());
     const DeviceIds ids = idsOf(model);
@@ -317,16 +427,19 @@ void MagicMouse::serve() {
             break;
         }
         case UHID_SET_REPORT: {
+            bool taken = true;
             {
                 std::lock_guard lock(mutex_);
                 const auto& r = ev.u.set_report;
                 featureRequests_.emplace_back(
                     r.data, r.data + std::min<std::size_t>(r.size, sizeof r.data));
+                taken = takeSwitchOn(featureRequests_.back());
+                openChanged_.notify_all();
             }
             uhid_event reply{};
             reply.type = UHID_SET_REPORT_REPLY;
             reply.u.set_report_reply.id = ev.u.set_report.id;
-            reply.u.set_report_reply.err = 0;
+            reply.u.set_report_reply.err = taken ? 0 : EIO;
             [[maybe_unused]] const ssize_t written = ::write(fd_, &reply, sizeof reply);
             break;
         }
@@ -396,8 +509,29 @@ std::string MagicMouse::waitForEventNode(Deadline deadline) {
             throw std::runtime_error(
                 "no event node for '" + name_ + "' after " + std::to_string(waited.count()) +
                 " ms: " + (hid.empty() ? "no HID device" : "HID device " + hid) + ", driver " +
-                (driver.empty() ? "none (is hid_magicmouse loaded?)" : driver));
+                (driver.empty() ? "none (are hid_magicmouse and hid_generic loaded?)" : driver));
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+std::string MagicMouse::hidrawNode() const {
+    const std::string hid = hidSysfsPath();
+    if (hid.empty()) return {};
+    for (const auto& raw : listDir(hid + "/hidraw", "hidraw")) {
+        const std::string node = "/dev/" + raw.filename().string();
+        if (::access(node.c_str(), F_OK) == 0) return node;
+    }
+    return {};
+}
+
+std::string MagicMouse::waitForHidrawNode(Deadline deadline) {
+    for (;;) {
+        std::string node = hidrawNode();
+        if (!node.empty()) return node;
+        if (Clock::now() >= deadline)
+            throw std::runtime_error("no hidraw node for '" + name_ + "' (driver " +
+                                     (boundDriver().empty() ? "none" : boundDriver()) + ")");
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
@@ -413,27 +547,70 @@ void MagicMouse::requireOpen() {
                              "': the kernel drops its input until a reader opens the node");
 }
 
+// Called with mutex_ held: whether the mouse takes this SET_REPORT. Its model's switch-on is
+// refused while refusals are left, and turns the touch reports on once taken.
+bool MagicMouse::takeSwitchOn(const std::vector<std::uint8_t>& request) {
+    const std::vector<std::uint8_t> switchOn = model_ == Model::MagicMouse
+                                                   ? std::vector<std::uint8_t>{0xd7, 0x01}
+                                                   : std::vector<std::uint8_t>{0xf1, 0x02, 0x01};
+    if (request != switchOn) return true;
+    if (refusalsLeft_ > 0) {
+        --refusalsLeft_;
+        return false;
+    }
+    touchesOn_ = true;
+    return true;
+}
+
+bool MagicMouse::waitForTouchReports(Deadline deadline) {
+    std::unique_lock lock(mutex_);
+    return openChanged_.wait_until(lock, deadline, [this] { return touchesOn_.load(); });
+}
+
+// What goes on the wire for `report` in the mouse's present mode: with the touch reports off,
+// the same buttons and motion without touch records (in report 0x10 for the ButtonsOnly
+// layout).
+std::vector<std::uint8_t> MagicMouse::wireReport(const Report& report) const {
+    if (touchesOn_) return encodeReport(model_, report);
+    if (isUsbC(model_) && layout_ == TouchReportLayout::ButtonsOnly) {
+        requireRange(report.dx, -32768, 32767, "dx");
+        requireRange(report.dy, -32768, 32767, "dy");
+        return {kPlainReportId,
+                static_cast<std::uint8_t>((report.left ? 0x01 : 0) | (report.right ? 0x02 : 0)),
+                byte(report.dx),
+                byte(report.dx >> 8),
+                byte(report.dy),
+                byte(report.dy >> 8)};
+    }
+    Report plain = report;
+    plain.touches.clear();
+    return encodeReport(model_, plain);
+}
+
 void MagicMouse::sendTouches(const std::vector<Touch>& touches) {
     Report report{.left = left_, .right = right_, .touches = touches};
+    const auto bytes = wireReport(report);
     requireOpen();
-    sendRaw(encodeReport(model_, report));
+    sendRaw(bytes);
 }
 
 void MagicMouse::sendButtons(bool left, bool right) {
     left_ = left;
     right_ = right;
+    const auto bytes = wireReport(Report{.left = left, .right = right, .touches = {}});
     requireOpen();
-    sendRaw(encodeReport(model_, Report{.left = left, .right = right, .touches = {}}));
+    sendRaw(bytes);
 }
 
 void MagicMouse::sendMotion(int dx, int dy) {
+    const auto bytes =
+        wireReport(Report{.left = left_, .right = right_, .dx = dx, .dy = dy, .touches = {}});
     requireOpen();
-    sendRaw(encodeReport(
-        model_, Report{.left = left_, .right = right_, .dx = dx, .dy = dy, .touches = {}}));
+    sendRaw(bytes);
 }
 
 void MagicMouse::send(const Report& report) {
-    const auto bytes = encodeReport(model_, report);
+    const auto bytes = wireReport(report);
     left_ = report.left;
     right_ = report.right;
     requireOpen();

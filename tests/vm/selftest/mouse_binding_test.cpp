@@ -106,6 +106,8 @@ TEST_P(MouseBinding, AnswersTheDriversFeatureRequest) {
         expected = {{0xf1, 0x02, 0x01}};
         break;
     case Model::MagicMouse2Usb:
+    case Model::UsbCBluetooth: // hid-generic binds these on the kernels the tests boot
+    case Model::UsbCUsb:
         break;
     }
     const Deadline deadline = deadlineIn(kEventWait);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A Magic Mouse made through /dev/uhid: the kernel's hid-magicmouse driver binds it as it would
-// bind the real mouse, and everything it sends comes out of a real evdev node.
+// bind the real mouse (hid-generic binds the USB-C model before Linux 6.16), and everything it
+// sends comes out of a real evdev node and its hidraw node.
 //
 //   auto mouse = MagicMouse::create(Model::MagicMouse2Bluetooth);
 //   std::string node = mouse->waitForEventNode(deadlineIn(kNodeWait));
@@ -31,9 +32,15 @@ enum class Model {
     MagicMouse,           // first model, Bluetooth: 0005:05AC:030D, touch report 0x29
     MagicMouse2Bluetooth, // 0005:004C:0269, touch report 0x12
     MagicMouse2Usb,       // the same mouse on its cable: 0003:05AC:0269, touch report 0x12
+    UsbCBluetooth,        // the USB-C model: 0005:004C:0323, touch report 0x12
+    UsbCUsb,              // on its cable: 0003:05AC:0323
 };
+// The models hid-magicmouse binds on every kernel the tests boot.
 inline constexpr std::array<Model, 3> kAllModels{Model::MagicMouse, Model::MagicMouse2Bluetooth,
                                                  Model::MagicMouse2Usb};
+// The USB-C model, which hid-generic binds on 6.1 and 6.12 (hid-magicmouse knows it from 6.16).
+inline constexpr std::array<Model, 2> kUsbCModels{Model::UsbCBluetooth, Model::UsbCUsb};
+[[nodiscard]] bool isUsbC(Model model);
 
 struct DeviceIds {
     std::uint16_t bus;
@@ -76,14 +83,41 @@ struct Report {
     std::vector<Touch> touches;
 };
 
-// The raw report bytes, report id first, exactly as the mouse sends them.
+// How the USB-C model's descriptor declares input report 0x12. The driver's source proves the
+// buttons are declared there (hid-input acted on them before the driver stopped it) and parses
+// X and Y at a mouse's positions; whether they are declared as X and Y decides whether the
+// generic driver still makes a pointer of the mouse once its touch reports are on.
+enum class TouchReportLayout {
+    Pointer,     // buttons 1-2, 16-bit relative X and Y, vendor bytes: a mouse in every mode
+    ButtonsOnly, // buttons 1-2 and vendor bytes; the mouse moves the pointer with input report
+                 // 0x10 until its touch reports are on, and then the generic driver gets no
+                 // motion at all
+};
+
+// How the mouse behaves, beside its ids.
+struct MouseOptions {
+    std::string name; // empty: a unique one
+    int battery = -1; // percent, or -1 for no battery
+    TouchReportLayout layout = TouchReportLayout::Pointer;
+    // The number of switch-on requests (the driver's feature report) the mouse refuses with an
+    // error before it takes one: as after a reconnection when the driver's request and its one
+    // retry both fail. A mouse with refusals starts with its touch reports off.
+    int refusedSwitchOns = 0;
+};
+
+// The raw report bytes, report id first, exactly as the mouse sends them with its touch
+// reports on.
 [[nodiscard]] std::vector<std::uint8_t> encodeReport(Model model, const Report& report);
 // The report descriptor the uhid device is created with: a plain two-button mouse; for the
 // USB model it declares input report 0x12, without which the driver drops every touch report.
 // With `battery`, it also declares input report 0x90 carrying the battery strength usage
-// (Generic Device Controls), for which the kernel's HID layer makes a power_supply.
-[[nodiscard]] std::vector<std::uint8_t> reportDescriptor(Model model, bool battery = false);
+// (Generic Device Controls), for which the kernel's HID layer makes a power_supply. The USB-C
+// model declares 0x12 on both buses as `layout` says.
+[[nodiscard]] std::vector<std::uint8_t>
+reportDescriptor(Model model, bool battery = false,
+                 TouchReportLayout layout = TouchReportLayout::Pointer);
 inline constexpr std::uint8_t kBatteryReportId = 0x90;
+inline constexpr std::uint8_t kPlainReportId = 0x10;
 
 class MagicMouse {
 public:
@@ -95,6 +129,9 @@ public:
     // 0x90 is answered with it; sendBattery reports a new level as the mouse does.
     [[nodiscard]] static std::unique_ptr<MagicMouse> createWithBattery(Model model, int level,
                                                                        std::string name = {});
+    // A mouse with its behaviour spelled out.
+    [[nodiscard]] static std::unique_ptr<MagicMouse> create(Model model,
+                                                            const MouseOptions& options);
     void sendBattery(int level);
     ~MagicMouse();
     MagicMouse(const MagicMouse&) = delete;
@@ -112,6 +149,9 @@ public:
     // driver bound to it ("magicmouse"); empty while there is none.
     [[nodiscard]] std::string hidSysfsPath() const;
     [[nodiscard]] std::string boundDriver() const;
+    // The device's hidraw node (/dev/hidrawN) once hid-core made it; empty before.
+    [[nodiscard]] std::string hidrawNode() const;
+    std::string waitForHidrawNode(Deadline deadline);
 
     // The kernel drops input while nobody has the device open; a reader opening the event
     // node opens it. The send calls below wait for that (until waitDeadline) and throw
@@ -130,6 +170,15 @@ public:
     // The feature reports the driver sent with SET_REPORT so far (each answered at once).
     [[nodiscard]] std::vector<std::vector<std::uint8_t>> featureRequests() const;
 
+    // Whether the touch reports are on. As the driver's source says the mouse behaves: a USB
+    // mouse reports its touches from the start (the driver sends it nothing); over Bluetooth
+    // the USB-C model, and any mouse with refusals, sends none until a switch-on is taken
+    // (its model's feature report: f1 02 01, or d7 01 for the first model); buttons and motion
+    // go on meanwhile. Nothing switches them off again but a new connection (a new device):
+    // closing the device, the driver's unbinding and the host letting go change nothing.
+    [[nodiscard]] bool touchReportsOn() const { return touchesOn_.load(); }
+    bool waitForTouchReports(Deadline deadline);
+
     // Removes the device, as an unplug does: the driver unbinds and the event node goes.
     void destroy();
     [[nodiscard]] bool destroyed() const { return fd_ < 0; }
@@ -139,7 +188,9 @@ public:
 
 private:
     MagicMouse(Model model, std::string name);
-    static std::unique_ptr<MagicMouse> make(Model model, std::string name, int battery);
+    static std::unique_ptr<MagicMouse> make(Model model, MouseOptions options);
+    std::vector<std::uint8_t> wireReport(const Report& report) const;
+    bool takeSwitchOn(const std::vector<std::uint8_t>& request);
     void serve();
     void writeEvent(const void* event, std::size_t size);
     void requireOpen();
@@ -153,6 +204,9 @@ private:
     bool right_ = false;
     std::atomic<bool> open_{false};
     std::atomic<int> batteryLevel_{-1}; // -1: no battery in the descriptor
+    TouchReportLayout layout_ = TouchReportLayout::Pointer;
+    int refusalsLeft_ = 0; // under mutex_
+    std::atomic<bool> touchesOn_{true};
     std::atomic<bool> started_{false};
     mutable std::mutex mutex_;
     std::condition_variable openChanged_;

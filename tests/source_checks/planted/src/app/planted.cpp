@@ -3,6 +3,7 @@ void run(const QString& name) {
     QProcess::startDetached(QStringLiteral("sh"), {QStringLiteral("-c"), name});
     std::system(name.toLocal8Bit().constData());
     platform_.openUrl(QUrl(name));
+    qb::detail::MouseKeeper::attach(mouse, name.toStdString(), error);
 }
 void log(const GrabEvent& event) {
     qDebug() << "event" << event.type;
