@@ -176,8 +176,9 @@ public:
     // The permission buttons' repair (controller_access.cpp): the help page when the button's
     // permission is allowed; else the access helper through pkexec, or what to do by hand.
     void repairAccess(bool forPosting);
-    // The help page (its section `section`, or its top when empty), and the About box.
-    void openHelp(const QString& section);
+    // The help page from its top, at a permission's section, and the About box.
+    void openHelp();
+    void helpForPermission(bool forPosting);
     void showAbout();
     // The connected mouse's battery (controller_status.cpp): read again on connection and on
     // its power supply's changes. The answer comes later and is shown if the connection it

@@ -43,7 +43,7 @@ QString commandsToApply() {
 void Controller::repairAccess(bool forPosting) {
     const bool allowed = forPosting ? platform_.mayPostInput() : platform_.mayWatchInput();
     if (allowed) {
-        openHelp(forPosting ? QStringLiteral("accessibility") : QStringLiteral("input-monitoring"));
+        helpForPermission(forPosting);
         return;
     }
     if (repairing_) {

@@ -149,7 +149,7 @@ void Controller::buildApplicationMenu() {
     QMenu* help = applicationMenu_->addMenu(L("menu.help"));
     QAction* contents = help->addAction(L("help.title"));
     contents->setShortcut(QKeySequence(QKeySequence::HelpContents));
-    connect(contents, &QAction::triggered, this, [this] { openHelp(QString()); });
+    connect(contents, &QAction::triggered, this, &Controller::openHelp);
     QAction* about = help->addAction(L("menu.about"));
     about->setMenuRole(QAction::AboutRole);
     connect(about, &QAction::triggered, this, &Controller::showAbout);

@@ -178,8 +178,16 @@ QString Controller::trayToolTip() {
     return text;
 }
 
-void Controller::openHelp(const QString& section) {
-    platform_.openUrl(helpSection(dataDir_, section));
+void Controller::openHelp() {
+    platform_.openUrl(helpSection(dataDir_, QStringLiteral("")));
+}
+
+void Controller::helpForPermission(bool forPosting) {
+    if (forPosting) {
+        platform_.openUrl(helpSection(dataDir_, QStringLiteral("accessibility")));
+    } else {
+        platform_.openUrl(helpSection(dataDir_, QStringLiteral("input-monitoring")));
+    }
 }
 
 void Controller::access() {

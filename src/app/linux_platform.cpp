@@ -10,10 +10,9 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 
+#include "access_helper.h"
 #include "data_dir.h"
 #include "desktop_entries.h"
 #include "focus_tracker.h"
@@ -288,7 +287,7 @@ AccessRepair LinuxPlatform::accessRepair() {
             repair.ruleInstalled || QFileInfo::exists(QString::fromLatin1(directory) +
                                                       QStringLiteral("/70-quillbrook.rules"));
     }
-    repair.canElevate = !QStandardPaths::findExecutable(QStringLiteral("pkexec")).isEmpty() &&
+    repair.canElevate = QFileInfo(QStringLiteral("/usr/bin/pkexec")).isExecutable() &&
                         QFileInfo(deviceAccessHelper()).isExecutable();
     repair.uinputPresent = QFileInfo::exists(QStringLiteral("/dev/uinput"));
     repair.ruleFile =
@@ -298,37 +297,18 @@ AccessRepair LinuxPlatform::accessRepair() {
 
 void LinuxPlatform::runAccessHelper(bool install, std::function<void(HelperOutcome, int)> done) {
     // pkexec asks polkit (the package's action: no password at the seat for "apply"; else an
-    // administrator's) and runs the helper with a clean environment. The helper's path is
-    // this installation's own, never one from outside.
-    auto* helper = new QProcess();
-    helper->setProgram(QStandardPaths::findExecutable(QStringLiteral("pkexec")));
-    helper->setArguments(
-        {deviceAccessHelper(), install ? QStringLiteral("install") : QStringLiteral("apply")});
-    helper->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QObject::connect(helper, &QProcess::finished, helper,
-                     [this, helper, done](int status, QProcess::ExitStatus how) {
-                         helper->deleteLater();
-                         // The access may have changed without inotify's news yet.
-                         permissions_.forgetAll();
-                         // pkexec: 126 the dialog was dismissed, 127 not authorized.
-                         if (how != QProcess::NormalExit) {
-                             done(HelperOutcome::failed, -1);
-                         } else if (status == 0) {
-                             done(HelperOutcome::done, 0);
-                         } else if (status == 126 || status == 127) {
-                             done(HelperOutcome::refused, status);
-                         } else {
-                             done(HelperOutcome::failed, status);
-                         }
-                     });
-    QObject::connect(helper, &QProcess::errorOccurred, helper,
-                     [helper, done](QProcess::ProcessError error) {
-                         if (error == QProcess::FailedToStart) {
-                             helper->deleteLater();
-                             done(HelperOutcome::failed, -1);
-                         }
-                     });
-    helper->start();
+    // administrator's) and runs the helper with a clean environment.
+    runDeviceAccessHelper(install, [this, done](int status) {
+        // The access may have changed without inotify's news yet.
+        permissions_.forgetAll();
+        if (status == 0) {
+            done(HelperOutcome::done, 0);
+        } else if (status == 126 || status == 127) {
+            done(HelperOutcome::refused, status);
+        } else {
+            done(HelperOutcome::failed, status);
+        }
+    });
 }
 
 } // namespace qb
