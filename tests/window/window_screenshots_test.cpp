@@ -42,7 +42,9 @@ void WindowScreenshotsTest::theWindowAsAUserSeesIt() {
     for (const char* name : {"startAtLogin", "gesturesAtStart"}) {
         auto* box = window()->findChild<QCheckBox*>(QString::fromLatin1(name));
         QVERIFY(box != nullptr);
-        box->click();
+        if (!box->isChecked()) { // the entry of an earlier run may be there already
+            box->click();
+        }
     }
     QVERIFY(f.c().gesturesOn());
     f.view().status()->setText(qb::L("sensor.connected", 0));
