@@ -4,7 +4,8 @@
 // with "Switch gestures on at start" ticked, and a uhid Magic Mouse that comes after the start.
 // A one-finger tap then clicks, with nobody having touched the program. Then the running copy
 // is driven from the command line as a desktop shortcut would: gestures off (a tap does
-// nothing), on again (it clicks), a profile it does not have, quit; and with no copy running.
+// nothing), on again over the session bus and from the command line (it clicks), a profile it
+// does not have, quit; and with no copy running.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +119,17 @@ Outcome runProgram(const std::vector<std::string>& arguments) {
     return {status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, control.errors()};
 }
 
+// SetGestures over the session bus, as dbus-send calls it: its exit status (0: answered).
+int setGesturesOnTheBus(bool on) {
+    ChildProcess call({QB_DBUS_SEND, "--session", "--print-reply",
+                       "--dest=io.github.quillbrook.Quillbrook", "/io/github/quillbrook/Quillbrook",
+                       "io.github.quillbrook.Quillbrook.Control.SetGestures",
+                       on ? "boolean:true" : "boolean:false"},
+                      environment(), ChildProcess::Stderr::apart);
+    const std::optional<int> status = call.waitForExit(20s);
+    return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+}
+
 std::unique_ptr<ChildProcess> gBus;
 std::unique_ptr<ChildProcess> gTray;
 
@@ -210,9 +222,16 @@ TEST(StartAtLogin, ATapWorksAfterAStartWithNoHands) {
     }
     ASSERT_TRUE(clicked) << "no click for a tap after a start with no hands; " << program.errors();
 
-    // Driven from the command line, as a desktop's shortcuts drive it.
+    // Driven from the command line, as a desktop's shortcuts drive it, and over the session
+    // bus, as a script does.
     EXPECT_EQ(runProgram({"--gestures", "off"}).status, 0);
     EXPECT_FALSE(tapClicks(*mouse, reader, 1s)) << "a tap clicked with gestures off";
+    if (::access(QB_DBUS_SEND, X_OK) == 0) {
+        EXPECT_EQ(setGesturesOnTheBus(true), 0);
+        EXPECT_TRUE(tapClicks(*mouse, reader, 2s)) << "no click after SetGestures(true)";
+        EXPECT_EQ(setGesturesOnTheBus(false), 0);
+        EXPECT_FALSE(tapClicks(*mouse, reader, 1s)) << "a tap clicked after SetGestures(false)";
+    }
     EXPECT_EQ(runProgram({"--gestures", "on"}).status, 0);
     EXPECT_TRUE(tapClicks(*mouse, reader, 2s)) << "no click after --gestures on";
     const Outcome missing = runProgram({"--profile", "Night"});
