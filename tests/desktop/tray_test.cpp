@@ -596,6 +596,13 @@ TEST(Tray, MenuSwitchesGesturesBothWaysAndChoosesProfiles) {
     environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
     environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    // Under the sanitizers, as for the program (startProgram).
+    const QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
+    if (!sanitizer.isEmpty()) {
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           sanitizer +
+                               QStringLiteral(":strict_string_checks=0:fast_unwind_on_malloc=0"));
+    }
     SessionProcess& helper = session->start(QStringLiteral("tray menu helper"),
                                             QStringLiteral(QB_TRAY_MENU_HELPER), {}, environment);
     helper.waitForLine(QStringLiteral("ready"), qb::test::scaledDeadline(std::chrono::seconds(20)));
@@ -644,7 +651,8 @@ TEST(Tray, MenuSwitchesGesturesBothWaysAndChoosesProfiles) {
 
     ASSERT_TRUE(clickMenu(*item, QStringLiteral("Quit")));
     EXPECT_EQ(helper.waitForExit(qb::test::scaledDeadline(std::chrono::seconds(10))),
-              std::optional<int>(0));
+              std::optional<int>(0))
+        << helper.describe().toStdString();
 }
 
 } // namespace
