@@ -5,6 +5,7 @@
 
 #include <QApplication>
 
+#include "app_id.h"
 #include "console_message.h"
 #include "controller.h"
 #include "data_dir.h"
@@ -36,7 +37,7 @@ void onStartMessage(QtMsgType type, const QMessageLogContext& context, const QSt
 
 } // namespace
 
-int runApplication(int argc, char** argv) {
+int runApplication(int argc, char** argv, const CommandLine& line) {
     // Before the toolkit makes its threads: each of them then holds SIGTSTP back as well.
     holdStopSignals();
     // A later copy forwards the launcher's activation token to the running one; taken before
@@ -49,7 +50,7 @@ int runApplication(int argc, char** argv) {
     startingToolkit = false;
     QApplication::setApplicationName(QStringLiteral("Quillbrook"));
     QApplication::setApplicationVersion(QStringLiteral(QB_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quillbrook.Quillbrook"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(appId));
     // The program lives in the tray: closing the window only hides it.
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals();
@@ -58,7 +59,10 @@ int runApplication(int argc, char** argv) {
     LinuxPlatform platform;
     Controller owner(platform, *settings, dataDirectory(argc > 0 ? argv[0] : nullptr));
     controller() = &owner;
-    if (!owner.applicationDidFinishLaunching()) {
+    LaunchOptions options;
+    options.trayOnly = line.trayOnly;
+    options.onSessionBus = true;
+    if (!owner.applicationDidFinishLaunching(options)) {
         return 0; // the running copy shows its window instead
     }
     return QApplication::exec();

@@ -122,7 +122,57 @@ const std::vector<CatalogueEntry> catalogue = {{"action.default", 0},
                                                {"scroll.speed", 0},
                                                {"scroll.speed.value", 1},
                                                {"scroll.hint", 0},
-                                               {"swipe.default", 2}};
+                                               {"swipe.default", 2},
+                                               {"usage.title", 0},
+                                               {"usage.tray", 0},
+                                               {"usage.gestures", 0},
+                                               {"usage.profile", 0},
+                                               {"usage.quit", 0},
+                                               {"usage.selftest", 0},
+                                               {"usage.localization", 0},
+                                               {"usage.probe", 0},
+                                               {"usage.help", 0},
+                                               {"usage.version", 0},
+                                               {"usage.exit", 0},
+                                               {"usage.more", 0},
+                                               {"usage.error.gestures", 0},
+                                               {"usage.error.profile", 0},
+                                               {"control.notrunning", 0},
+                                               {"control.noanswer", 0},
+                                               {"control.noprofile", 1},
+                                               {"control.ambiguous", 1},
+                                               {"control.busy", 0},
+                                               {"menu.resume", 0},
+                                               {"menu.help", 0},
+                                               {"menu.about", 0},
+                                               {"about.text", 0},
+                                               {"about.license", 0},
+                                               {"login.start", 0},
+                                               {"login.gestures", 0},
+                                               {"error.autostart", 1},
+                                               {"modifier.control", 0},
+                                               {"modifier.alt", 0},
+                                               {"modifier.shift", 0},
+                                               {"modifier.super", 0},
+                                               {"modifier.altgr", 0},
+                                               {"access.applying", 0},
+                                               {"access.applied", 0},
+                                               {"access.cancelled", 0},
+                                               {"access.failed", 1},
+                                               {"access.install.title", 0},
+                                               {"access.install.text", 0},
+                                               {"access.install.button", 0},
+                                               {"access.manual.title", 0},
+                                               {"access.manual.short", 0},
+                                               {"access.manual.install", 0},
+                                               {"access.manual.apply", 0},
+                                               {"access.manual.uinput", 0},
+                                               {"access.manual.session", 0},
+                                               {"extension.off", 0},
+                                               {"extension.missing", 0},
+                                               {"extension.enable", 0},
+                                               {"extension.enabled", 0},
+                                               {"extension.failed", 0}};
 
 const QStringList shippedLanguages = {"en", "pt_BR", "de", "es", "fr"};
 
@@ -250,7 +300,7 @@ private slots:
     }
     void shippedTranslationsCoverTheCatalogue() {
         QFETCH(QString, language);
-        QCOMPARE(catalogue.size(), std::size_t{100});
+        QCOMPARE(catalogue.size(), std::size_t{150});
         QTranslator translator;
         QVERIFY(translator.load(translationsDir() + QStringLiteral("/quillbrook_") + language +
                                 QStringLiteral(".qm")));

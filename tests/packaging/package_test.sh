@@ -79,6 +79,9 @@ layout)
         usr/share/man/man1/quillbrook.1.gz
         usr/lib/udev/rules.d/70-quillbrook.rules
         usr/lib/modules-load.d/quillbrook.conf
+        usr/share/quillbrook/udev/70-quillbrook.rules
+        usr/libexec/quillbrook/quillbrook-device-access
+        "usr/share/polkit-1/actions/$id.policy"
         usr/share/doc/quillbrook/copyright
         usr/share/doc/quillbrook/changelog.Debian.gz
     )
@@ -115,6 +118,24 @@ layout)
         appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the metainfo"
         grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
             fail "the metainfo does not launch $id.desktop"
+        # Its screenshots are in the package too (the published ones are the same files).
+        shots=$(sed -n 's#.*<image[^>]*>[^<]*/\([^/<]*\.png\)</image>.*#\1#p' "$metainfo")
+        [[ -n $shots ]] || fail "the metainfo shows no screenshot"
+        for shot in $shots; do
+            [[ -f $root/usr/share/quillbrook/screenshots/$shot ]] ||
+                fail "the metainfo's screenshot $shot is not in /usr/share/quillbrook/screenshots"
+        done
+        grep -q '<url type="homepage">' "$metainfo" || fail "the metainfo has no homepage"
+    fi
+    # The polkit action names the helper as the package installs it, and grants no more than
+    # "apply" (polkit_action_test.sh loads it into polkitd).
+    policy=$root/usr/share/polkit-1/actions/$id.policy
+    if [[ -f $policy ]]; then
+        helper=$(sed -n 's#.*"org.freedesktop.policykit.exec.path">\([^<]*\)<.*#\1#p' "$policy")
+        [[ $helper == /usr/libexec/quillbrook/quillbrook-device-access && -x $root$helper ]] ||
+            fail "the polkit action names '$helper', which is not the package's helper"
+        grep -q '"org.freedesktop.policykit.exec.argv1">apply<' "$policy" ||
+            fail "the polkit action does not hold the helper to apply"
     fi
     # Every file of ours that the documentation names is where it says.
     docs=("$root"/usr/share/quillbrook/help/index.html "$root"/usr/share/quillbrook/help/*/index.html
@@ -127,7 +148,7 @@ layout)
     done
     # The control data: dependencies that shlibdeps cannot see, and maintainer scripts.
     depends=$(sed -n 's/^Depends: //p' "$work/control/control")
-    for needed in qt6-image-formats-plugins libqt6svg6 procps libqt6widgets6 libevdev2 libudev1; do
+    for needed in qt6-image-formats-plugins libqt6svg6 libqt6widgets6 libevdev2 libudev1; do
         [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed: $depends"
     done
     # Every dependency is a package of this Debian release: the machine that built and tested
