@@ -42,6 +42,17 @@ install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/quillbrook.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         RENAME ${QB_APP_ID}.svg)
 
+# The polkit action of the window's permission buttons, naming the helper where this install
+# puts it (the install's prefix, which cpack sets to the package's /usr).
+install(CODE "
+    set(QB_PROJECT_URL \"${PROJECT_HOMEPAGE_URL}\")
+    set(QB_DEVICE_ACCESS_HELPER
+        \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/quillbrook/quillbrook-device-access\")
+    configure_file(\"${QB_DESKTOP_SOURCE_DIR}/${QB_APP_ID}.policy.in\"
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/polkit-1/actions/${QB_APP_ID}.policy\"
+        @ONLY)
+")
+
 # udev rule (access for the seat's user to /dev/uinput and the Magic Mouse's event nodes) and
 # uinput loaded at boot.
 install(FILES ${QB_DESKTOP_SOURCE_DIR}/70-quillbrook.rules DESTINATION ${QB_UDEV_RULES_DIR})
@@ -98,18 +109,20 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${QB_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
-# The libraries the binary links come from dpkg-shlibdeps; these are loaded at run time or run
-# by the desktop entry, where shlibdeps cannot see them: the ICNS reader for the bundled icon,
-# the SVG icon engine for the applications' icons in the profile dialog, pkill for the Quit
-# action, Qt's own translations
-# (qtbase_*.qm: the line edit's menu, "Ctrl" in shortcuts) for the program's language.
+# The libraries the binary links come from dpkg-shlibdeps; these are loaded at run time, where
+# shlibdeps cannot see them: the ICNS reader for the bundled icon, the SVG icon engine for the
+# applications' icons in the profile dialog, Qt's own translations (qtbase_*.qm: the line edit's
+# menu, "Ctrl" in shortcuts) for the program's language.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-image-formats-plugins, libqt6svg6, procps, qt6-translations-l10n")
+    "qt6-image-formats-plugins, libqt6svg6, qt6-translations-l10n")
 # udev applies the rule; logind turns its uaccess tag into access for the session's user;
-# Qt's Wayland platform plugin runs the window natively on Wayland (without it, on Xwayland).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev, libpam-systemd, qt6-wayland")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
-    ${QB_DESKTOP_SOURCE_DIR}/debian/postinst ${QB_DESKTOP_SOURCE_DIR}/debian/postrm)
+# Qt's Wayland platform plugin runs the window natively on Wayland (without it, on Xwayland);
+# pkexec (with polkitd) runs the access helper for the window's permission buttons.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev, libpam-systemd, qt6-wayland, pkexec, polkitd")
+# A postinst only: a package with a postrm stays in dpkg's "config-files" state after a remove
+# until it is purged. After a remove udev reloads its rules by itself at its next event, and a
+# node's tags follow at the node's next event.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${QB_DESKTOP_SOURCE_DIR}/debian/postinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -341,6 +341,30 @@
         <translation>Einstellungen gespeichert.</translation>
     </message>
     <message>
+        <source>error.settings.notfile</source>
+        <translation>%1 ist keine gewöhnliche Datei und bleibt unangetastet. Es gelten die Standardwerte; Änderungen werden nicht gespeichert.</translation>
+    </message>
+    <message>
+        <source>error.settings.lock</source>
+        <translation>%1 ist keine gewöhnliche Datei und bleibt unangetastet. Solange es dort liegt, werden Änderungen nicht gespeichert.</translation>
+    </message>
+    <message>
+        <source>error.settings.unreadable</source>
+        <translation>%1 konnte nicht gelesen werden (Fehler %2). Es gelten die Standardwerte; die Datei bleibt, wie sie ist.</translation>
+    </message>
+    <message>
+        <source>error.nodisplay</source>
+        <translation>Keine Anzeige gefunden: Quillbrook läuft in einer Desktop-Sitzung, unter X11 (DISPLAY) oder Wayland (WAYLAND_DISPLAY).</translation>
+    </message>
+    <message>
+        <source>instance.elsewhere</source>
+        <translation>%1 ist kein Socket und bleibt unangetastet; die Prüfung auf eine laufende Kopie verwendet stattdessen %2.</translation>
+    </message>
+    <message>
+        <source>instance.nowhere</source>
+        <translation>Kein privates Verzeichnis für die Prüfung auf eine laufende Kopie: Eine weitere Kopie kann neben dieser starten.</translation>
+    </message>
+    <message>
         <source>profile.delete</source>
         <translation>Profil löschen</translation>
     </message>
@@ -439,6 +463,206 @@
     <message>
         <source>swipe.default</source>
         <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>usage.title</source>
+        <translation>Aufruf:</translation>
+    </message>
+    <message>
+        <source>usage.tray</source>
+        <translation>im Systemabschnitt der Leiste starten, ohne Fenster, wenn die Arbeitsumgebung einen hat</translation>
+    </message>
+    <message>
+        <source>usage.gestures</source>
+        <translation>die Gesten der laufenden Instanz ein- oder ausschalten</translation>
+    </message>
+    <message>
+        <source>usage.profile</source>
+        <translation>NAME zum aktiven Profil der laufenden Instanz machen</translation>
+    </message>
+    <message>
+        <source>usage.quit</source>
+        <translation>die laufende Instanz beenden</translation>
+    </message>
+    <message>
+        <source>usage.selftest</source>
+        <translation>Tipperkennung, Profile, Ausführungsregeln und Symbol prüfen</translation>
+    </message>
+    <message>
+        <source>usage.localization</source>
+        <translation>die verwendete Sprache und Beispieltexte ausgeben</translation>
+    </message>
+    <message>
+        <source>usage.probe</source>
+        <translation>einmal nach der Magic Mouse suchen und das Ergebnis nennen</translation>
+    </message>
+    <message>
+        <source>usage.help</source>
+        <translation>diese Hilfe anzeigen</translation>
+    </message>
+    <message>
+        <source>usage.version</source>
+        <translation>die Version anzeigen</translation>
+    </message>
+    <message>
+        <source>usage.exit</source>
+        <translation>Die Steuerbefehle enden mit Status 0, wenn erledigt, 1, wenn die laufende Instanz abgelehnt hat (der Grund steht in der Standardfehlerausgabe), 2 bei falscher Verwendung, 3, wenn keine Instanz läuft.</translation>
+    </message>
+    <message>
+        <source>usage.more</source>
+        <translation>Siehe „quillbrook --help“.</translation>
+    </message>
+    <message>
+        <source>usage.error.gestures</source>
+        <translation>--gestures braucht on oder off.</translation>
+    </message>
+    <message>
+        <source>usage.error.profile</source>
+        <translation>--profile braucht den Namen eines Profils.</translation>
+    </message>
+    <message>
+        <source>control.notrunning</source>
+        <translation>Quillbrook läuft nicht.</translation>
+    </message>
+    <message>
+        <source>control.noanswer</source>
+        <translation>Das laufende Quillbrook hat nicht geantwortet.</translation>
+    </message>
+    <message>
+        <source>control.noprofile</source>
+        <translation>Es gibt kein Profil namens „%1“.</translation>
+    </message>
+    <message>
+        <source>control.ambiguous</source>
+        <translation>Mehrere Profile heißen „%1“: Benennen Sie zuerst eines davon um.</translation>
+    </message>
+    <message>
+        <source>control.busy</source>
+        <translation>Ein Dialog von Quillbrook ist geöffnet: Schließen Sie ihn zuerst.</translation>
+    </message>
+    <message>
+        <source>menu.resume</source>
+        <translation>Gesten an</translation>
+    </message>
+    <message>
+        <source>menu.help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>menu.about</source>
+        <translation>Über Quillbrook</translation>
+    </message>
+    <message>
+        <source>about.text</source>
+        <translation>Setzt Tippen und Klicks mit aufliegenden Fingern auf der Apple Magic Mouse in die Aktionen um, die Sie wählen.</translation>
+    </message>
+    <message>
+        <source>about.license</source>
+        <translation>Freie Software unter der GNU General Public License, Version 3 oder neuer.</translation>
+    </message>
+    <message>
+        <source>login.start</source>
+        <translation>Quillbrook bei der Anmeldung starten</translation>
+    </message>
+    <message>
+        <source>login.gestures</source>
+        <translation>Gesten beim Start einschalten</translation>
+    </message>
+    <message>
+        <source>error.autostart</source>
+        <translation>Der Autostart-Eintrag %1 konnte nicht geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>modifier.control</source>
+        <translation>Strg</translation>
+    </message>
+    <message>
+        <source>modifier.alt</source>
+        <translation>Alt</translation>
+    </message>
+    <message>
+        <source>modifier.shift</source>
+        <translation>Umschalt</translation>
+    </message>
+    <message>
+        <source>modifier.super</source>
+        <translation>Super</translation>
+    </message>
+    <message>
+        <source>modifier.altgr</source>
+        <translation>AltGr</translation>
+    </message>
+    <message>
+        <source>access.applying</source>
+        <translation>Die udev-Regel von Quillbrook wird auf die Magic Mouse und /dev/uinput angewendet…</translation>
+    </message>
+    <message>
+        <source>access.applied</source>
+        <translation>Der Gerätezugriff wurde angewendet.</translation>
+    </message>
+    <message>
+        <source>access.cancelled</source>
+        <translation>Der Gerätezugriff wurde nicht angewendet: Die Authentifizierung wurde abgebrochen oder abgelehnt.</translation>
+    </message>
+    <message>
+        <source>access.failed</source>
+        <translation>Der Gerätezugriff konnte nicht angewendet werden (das Hilfsprogramm endete mit Status %1).</translation>
+    </message>
+    <message>
+        <source>access.install.title</source>
+        <translation>udev-Regel installieren?</translation>
+    </message>
+    <message>
+        <source>access.install.text</source>
+        <translation>Die udev-Regel von Quillbrook ist nicht installiert, daher darf diese Sitzung die Magic Mouse nicht nutzen und keine Eingaben senden. Jetzt nach /etc/udev/rules.d installieren? Dazu wird das Passwort eines Administrators abgefragt.</translation>
+    </message>
+    <message>
+        <source>access.install.button</source>
+        <translation>Regel installieren</translation>
+    </message>
+    <message>
+        <source>access.manual.title</source>
+        <translation>Eingabesteuerung und Eingabeüberwachung erlauben</translation>
+    </message>
+    <message>
+        <source>access.manual.short</source>
+        <translation>Quillbrook kann das nicht selbst erlauben: Folgen Sie den angezeigten Schritten.</translation>
+    </message>
+    <message>
+        <source>access.manual.install</source>
+        <translation>Quillbrook kann seine udev-Regel von hier aus nicht installieren (pkexec oder das Hilfsprogramm fehlt). Führen Sie diese Befehle in einem Terminal aus und schalten Sie die Magic Mouse danach aus und wieder ein:</translation>
+    </message>
+    <message>
+        <source>access.manual.apply</source>
+        <translation>Die udev-Regel ist installiert, hat aber die Geräte, die schon vorher da waren, noch nicht erreicht, und Quillbrook kann sie von hier aus nicht anwenden (pkexec oder das Hilfsprogramm fehlt). Führen Sie diese Befehle in einem Terminal aus oder starten Sie den Rechner neu:</translation>
+    </message>
+    <message>
+        <source>access.manual.uinput</source>
+        <translation>/dev/uinput fehlt: Das Modul uinput ist nicht geladen. Führen Sie diesen Befehl in einem Terminal aus:</translation>
+    </message>
+    <message>
+        <source>access.manual.session</source>
+        <translation>Die udev-Regel hat die Geräte erreicht, aber diese Sitzung darf sie trotzdem nicht nutzen: Sie gehören der Sitzung am Bildschirm und an der Tastatur des Rechners selbst, nicht einer über SSH oder im Hintergrund. Melden Sie sich am Rechner selbst an oder einmal ab und wieder an. Wo es keine solche Sitzung gibt, hilft auch die Gruppe input (sudo usermod -aG input $USER, danach neu anmelden), aber dann kann jedes Ihrer Programme jeden Tastendruck mitlesen.</translation>
+    </message>
+    <message>
+        <source>extension.off</source>
+        <translation>Unter GNOME folgen die Profile der Anwendung im Vordergrund nur mit der GNOME-Shell-Erweiterung „Quillbrook focus reports“, die ausgeschaltet ist.</translation>
+    </message>
+    <message>
+        <source>extension.missing</source>
+        <translation>Unter GNOME folgen die Profile der Anwendung im Vordergrund nur mit der GNOME-Shell-Erweiterung „Quillbrook focus reports“, die GNOME Shell nicht geladen hat: Melden Sie sich nach der Installation von Quillbrook einmal ab und wieder an.</translation>
+    </message>
+    <message>
+        <source>extension.enable</source>
+        <translation>Einschalten</translation>
+    </message>
+    <message>
+        <source>extension.enabled</source>
+        <translation>Die Erweiterung ist an: Die Profile folgen jetzt der Anwendung im Vordergrund.</translation>
+    </message>
+    <message>
+        <source>extension.failed</source>
+        <translation>GNOME Shell hat die Erweiterung nicht eingeschaltet. Versuchen Sie es mit der Anwendung „Erweiterungen“.</translation>
     </message>
 </context>
 </TS>

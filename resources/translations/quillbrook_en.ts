@@ -341,6 +341,30 @@
         <translation>Settings saved.</translation>
     </message>
     <message>
+        <source>error.settings.notfile</source>
+        <translation>%1 is not a regular file and is left alone. The defaults are in use; changes are not saved.</translation>
+    </message>
+    <message>
+        <source>error.settings.lock</source>
+        <translation>%1 is not a regular file and is left alone. Changes are not saved while it is there.</translation>
+    </message>
+    <message>
+        <source>error.settings.unreadable</source>
+        <translation>Could not read %1 (error %2). The defaults are in use; the file is left as it is.</translation>
+    </message>
+    <message>
+        <source>error.nodisplay</source>
+        <translation>No display found: Quillbrook runs in a desktop session, on X11 (DISPLAY) or Wayland (WAYLAND_DISPLAY).</translation>
+    </message>
+    <message>
+        <source>instance.elsewhere</source>
+        <translation>%1 is not a socket and is left alone; the check for a running copy uses %2 instead.</translation>
+    </message>
+    <message>
+        <source>instance.nowhere</source>
+        <translation>No private directory for the check for a running copy: another copy may start beside this one.</translation>
+    </message>
+    <message>
         <source>profile.delete</source>
         <translation>Delete profile</translation>
     </message>
@@ -439,6 +463,206 @@
     <message>
         <source>swipe.default</source>
         <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>usage.title</source>
+        <translation>Usage:</translation>
+    </message>
+    <message>
+        <source>usage.tray</source>
+        <translation>start in the tray, without the window, when the desktop has a tray</translation>
+    </message>
+    <message>
+        <source>usage.gestures</source>
+        <translation>switch the gestures of the running copy on or off</translation>
+    </message>
+    <message>
+        <source>usage.profile</source>
+        <translation>make NAME the active profile of the running copy</translation>
+    </message>
+    <message>
+        <source>usage.quit</source>
+        <translation>end the running copy</translation>
+    </message>
+    <message>
+        <source>usage.selftest</source>
+        <translation>check the tap recognizer, the profiles, the dispatch rules and the icon</translation>
+    </message>
+    <message>
+        <source>usage.localization</source>
+        <translation>print the language in use and sample texts</translation>
+    </message>
+    <message>
+        <source>usage.probe</source>
+        <translation>look for the Magic Mouse once and say what was found</translation>
+    </message>
+    <message>
+        <source>usage.help</source>
+        <translation>show this help</translation>
+    </message>
+    <message>
+        <source>usage.version</source>
+        <translation>show the version</translation>
+    </message>
+    <message>
+        <source>usage.exit</source>
+        <translation>The controls end with status 0 when done, 1 when the running copy refused (the reason is on standard error), 2 when used wrongly, 3 when no copy runs.</translation>
+    </message>
+    <message>
+        <source>usage.more</source>
+        <translation>Try “quillbrook --help”.</translation>
+    </message>
+    <message>
+        <source>usage.error.gestures</source>
+        <translation>--gestures needs on or off.</translation>
+    </message>
+    <message>
+        <source>usage.error.profile</source>
+        <translation>--profile needs the name of a profile.</translation>
+    </message>
+    <message>
+        <source>control.notrunning</source>
+        <translation>Quillbrook is not running.</translation>
+    </message>
+    <message>
+        <source>control.noanswer</source>
+        <translation>The running Quillbrook did not answer.</translation>
+    </message>
+    <message>
+        <source>control.noprofile</source>
+        <translation>There is no profile called “%1”.</translation>
+    </message>
+    <message>
+        <source>control.ambiguous</source>
+        <translation>Several profiles are called “%1”: rename one of them first.</translation>
+    </message>
+    <message>
+        <source>control.busy</source>
+        <translation>A Quillbrook dialog is open: close it first.</translation>
+    </message>
+    <message>
+        <source>menu.resume</source>
+        <translation>Gestures on</translation>
+    </message>
+    <message>
+        <source>menu.help</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>menu.about</source>
+        <translation>About Quillbrook</translation>
+    </message>
+    <message>
+        <source>about.text</source>
+        <translation>Turns taps and resting-finger clicks on an Apple Magic Mouse into the actions you choose.</translation>
+    </message>
+    <message>
+        <source>about.license</source>
+        <translation>Free software under the GNU General Public License, version 3 or later.</translation>
+    </message>
+    <message>
+        <source>login.start</source>
+        <translation>Start Quillbrook when I log in</translation>
+    </message>
+    <message>
+        <source>login.gestures</source>
+        <translation>Switch gestures on at start</translation>
+    </message>
+    <message>
+        <source>error.autostart</source>
+        <translation>The autostart entry %1 could not be written.</translation>
+    </message>
+    <message>
+        <source>modifier.control</source>
+        <translation>Ctrl</translation>
+    </message>
+    <message>
+        <source>modifier.alt</source>
+        <translation>Alt</translation>
+    </message>
+    <message>
+        <source>modifier.shift</source>
+        <translation>Shift</translation>
+    </message>
+    <message>
+        <source>modifier.super</source>
+        <translation>Super</translation>
+    </message>
+    <message>
+        <source>modifier.altgr</source>
+        <translation>AltGr</translation>
+    </message>
+    <message>
+        <source>access.applying</source>
+        <translation>Applying Quillbrook’s udev rule to the Magic Mouse and /dev/uinput…</translation>
+    </message>
+    <message>
+        <source>access.applied</source>
+        <translation>The device access was applied.</translation>
+    </message>
+    <message>
+        <source>access.cancelled</source>
+        <translation>The device access was not applied: the authentication was cancelled or refused.</translation>
+    </message>
+    <message>
+        <source>access.failed</source>
+        <translation>The device access could not be applied (the helper ended with status %1).</translation>
+    </message>
+    <message>
+        <source>access.install.title</source>
+        <translation>Install the udev rule?</translation>
+    </message>
+    <message>
+        <source>access.install.text</source>
+        <translation>Quillbrook’s udev rule is not installed, so this session may not use the Magic Mouse or post input. Install it now into /etc/udev/rules.d? An administrator’s password is asked for.</translation>
+    </message>
+    <message>
+        <source>access.install.button</source>
+        <translation>Install the rule</translation>
+    </message>
+    <message>
+        <source>access.manual.title</source>
+        <translation>Allowing input control and input monitoring</translation>
+    </message>
+    <message>
+        <source>access.manual.short</source>
+        <translation>Quillbrook cannot allow this by itself: see the steps it showed.</translation>
+    </message>
+    <message>
+        <source>access.manual.install</source>
+        <translation>Quillbrook cannot install its udev rule from here (pkexec or its helper is missing). Run these commands in a terminal, then switch the Magic Mouse off and on again:</translation>
+    </message>
+    <message>
+        <source>access.manual.apply</source>
+        <translation>The udev rule is installed but has not reached the devices that were there before it, and Quillbrook cannot apply it from here (pkexec or its helper is missing). Run these commands in a terminal, or restart the computer:</translation>
+    </message>
+    <message>
+        <source>access.manual.uinput</source>
+        <translation>/dev/uinput is missing: the uinput module is not loaded. Run this command in a terminal:</translation>
+    </message>
+    <message>
+        <source>access.manual.session</source>
+        <translation>The udev rule has reached the devices, but this session still may not use them: they are given to the session at the computer’s own screen and keyboard, not to one over SSH or in the background. Log in at the computer itself, or log out and back in once. Where there is no such session, adding your user to the group input works too (sudo usermod -aG input $USER, then log in again), but then every program of yours can read every keystroke.</translation>
+    </message>
+    <message>
+        <source>extension.off</source>
+        <translation>On GNOME, profiles follow the application in front only with the “Quillbrook focus reports” extension of GNOME Shell, which is switched off.</translation>
+    </message>
+    <message>
+        <source>extension.missing</source>
+        <translation>On GNOME, profiles follow the application in front only with the “Quillbrook focus reports” extension of GNOME Shell, which GNOME Shell has not loaded: log out and in once after installing Quillbrook.</translation>
+    </message>
+    <message>
+        <source>extension.enable</source>
+        <translation>Switch it on</translation>
+    </message>
+    <message>
+        <source>extension.enabled</source>
+        <translation>The extension is on: profiles now follow the application in front.</translation>
+    </message>
+    <message>
+        <source>extension.failed</source>
+        <translation>GNOME Shell did not switch the extension on. Try the Extensions application.</translation>
     </message>
 </context>
 </TS>

@@ -341,6 +341,30 @@
         <translation>Configuración guardada.</translation>
     </message>
     <message>
+        <source>error.settings.notfile</source>
+        <translation>%1 no es un archivo normal y no se toca. Se usa la configuración predeterminada; los cambios no se guardan.</translation>
+    </message>
+    <message>
+        <source>error.settings.lock</source>
+        <translation>%1 no es un archivo normal y no se toca. Los cambios no se guardan mientras siga ahí.</translation>
+    </message>
+    <message>
+        <source>error.settings.unreadable</source>
+        <translation>No se pudo leer %1 (error %2). Se usa la configuración predeterminada; el archivo queda como está.</translation>
+    </message>
+    <message>
+        <source>error.nodisplay</source>
+        <translation>No se encontró ninguna pantalla: Quillbrook funciona en una sesión de escritorio, con X11 (DISPLAY) o Wayland (WAYLAND_DISPLAY).</translation>
+    </message>
+    <message>
+        <source>instance.elsewhere</source>
+        <translation>%1 no es un socket y no se toca; la comprobación de una copia en marcha usa %2 en su lugar.</translation>
+    </message>
+    <message>
+        <source>instance.nowhere</source>
+        <translation>No hay ningún directorio privado para comprobar si ya hay una copia en marcha: otra copia puede iniciarse junto a esta.</translation>
+    </message>
+    <message>
         <source>profile.delete</source>
         <translation>Eliminar perfil</translation>
     </message>
@@ -439,6 +463,206 @@
     <message>
         <source>swipe.default</source>
         <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>usage.title</source>
+        <translation>Uso:</translation>
+    </message>
+    <message>
+        <source>usage.tray</source>
+        <translation>iniciar en la bandeja, sin la ventana, si el escritorio tiene bandeja</translation>
+    </message>
+    <message>
+        <source>usage.gestures</source>
+        <translation>activar o desactivar los gestos de la copia en ejecución</translation>
+    </message>
+    <message>
+        <source>usage.profile</source>
+        <translation>hacer de NAME el perfil activo de la copia en ejecución</translation>
+    </message>
+    <message>
+        <source>usage.quit</source>
+        <translation>cerrar la copia en ejecución</translation>
+    </message>
+    <message>
+        <source>usage.selftest</source>
+        <translation>comprobar el reconocimiento de toques, los perfiles, las reglas de ejecución y el icono</translation>
+    </message>
+    <message>
+        <source>usage.localization</source>
+        <translation>mostrar el idioma en uso y textos de ejemplo</translation>
+    </message>
+    <message>
+        <source>usage.probe</source>
+        <translation>buscar el Magic Mouse una vez y decir lo que se encontró</translation>
+    </message>
+    <message>
+        <source>usage.help</source>
+        <translation>mostrar esta ayuda</translation>
+    </message>
+    <message>
+        <source>usage.version</source>
+        <translation>mostrar la versión</translation>
+    </message>
+    <message>
+        <source>usage.exit</source>
+        <translation>Los controles terminan con estado 0 si se hicieron, 1 si la copia en ejecución los rechazó (el motivo va a la salida de error), 2 si se usaron mal y 3 si no hay ninguna copia en ejecución.</translation>
+    </message>
+    <message>
+        <source>usage.more</source>
+        <translation>Prueba «quillbrook --help».</translation>
+    </message>
+    <message>
+        <source>usage.error.gestures</source>
+        <translation>--gestures necesita on u off.</translation>
+    </message>
+    <message>
+        <source>usage.error.profile</source>
+        <translation>--profile necesita el nombre de un perfil.</translation>
+    </message>
+    <message>
+        <source>control.notrunning</source>
+        <translation>Quillbrook no está en ejecución.</translation>
+    </message>
+    <message>
+        <source>control.noanswer</source>
+        <translation>El Quillbrook en ejecución no respondió.</translation>
+    </message>
+    <message>
+        <source>control.noprofile</source>
+        <translation>No hay ningún perfil llamado «%1».</translation>
+    </message>
+    <message>
+        <source>control.ambiguous</source>
+        <translation>Varios perfiles se llaman «%1»: cambia antes el nombre de uno.</translation>
+    </message>
+    <message>
+        <source>control.busy</source>
+        <translation>Hay un diálogo de Quillbrook abierto: ciérralo primero.</translation>
+    </message>
+    <message>
+        <source>menu.resume</source>
+        <translation>Activar los gestos</translation>
+    </message>
+    <message>
+        <source>menu.help</source>
+        <translation>Ayuda</translation>
+    </message>
+    <message>
+        <source>menu.about</source>
+        <translation>Acerca de Quillbrook</translation>
+    </message>
+    <message>
+        <source>about.text</source>
+        <translation>Convierte los toques y los clics con dedos apoyados en un Apple Magic Mouse en las acciones que elijas.</translation>
+    </message>
+    <message>
+        <source>about.license</source>
+        <translation>Software libre bajo la Licencia Pública General de GNU, versión 3 o posterior.</translation>
+    </message>
+    <message>
+        <source>login.start</source>
+        <translation>Iniciar Quillbrook al iniciar sesión</translation>
+    </message>
+    <message>
+        <source>login.gestures</source>
+        <translation>Activar los gestos al iniciar</translation>
+    </message>
+    <message>
+        <source>error.autostart</source>
+        <translation>No se pudo escribir la entrada de inicio automático %1.</translation>
+    </message>
+    <message>
+        <source>modifier.control</source>
+        <translation>Ctrl</translation>
+    </message>
+    <message>
+        <source>modifier.alt</source>
+        <translation>Alt</translation>
+    </message>
+    <message>
+        <source>modifier.shift</source>
+        <translation>Mayús</translation>
+    </message>
+    <message>
+        <source>modifier.super</source>
+        <translation>Súper</translation>
+    </message>
+    <message>
+        <source>modifier.altgr</source>
+        <translation>AltGr</translation>
+    </message>
+    <message>
+        <source>access.applying</source>
+        <translation>Aplicando la regla de udev de Quillbrook al Magic Mouse y a /dev/uinput…</translation>
+    </message>
+    <message>
+        <source>access.applied</source>
+        <translation>Se aplicó el acceso a los dispositivos.</translation>
+    </message>
+    <message>
+        <source>access.cancelled</source>
+        <translation>No se aplicó el acceso a los dispositivos: la autenticación se canceló o se rechazó.</translation>
+    </message>
+    <message>
+        <source>access.failed</source>
+        <translation>No se pudo aplicar el acceso a los dispositivos (el programa auxiliar terminó con el estado %1).</translation>
+    </message>
+    <message>
+        <source>access.install.title</source>
+        <translation>¿Instalar la regla de udev?</translation>
+    </message>
+    <message>
+        <source>access.install.text</source>
+        <translation>La regla de udev de Quillbrook no está instalada, así que esta sesión no puede usar el Magic Mouse ni enviar entradas. ¿Instalarla ahora en /etc/udev/rules.d? Se pedirá la contraseña de un administrador.</translation>
+    </message>
+    <message>
+        <source>access.install.button</source>
+        <translation>Instalar la regla</translation>
+    </message>
+    <message>
+        <source>access.manual.title</source>
+        <translation>Permitir el control y la supervisión de la entrada</translation>
+    </message>
+    <message>
+        <source>access.manual.short</source>
+        <translation>Quillbrook no puede permitirlo por sí mismo: sigue los pasos que mostró.</translation>
+    </message>
+    <message>
+        <source>access.manual.install</source>
+        <translation>Quillbrook no puede instalar su regla de udev desde aquí (falta pkexec o su programa auxiliar). Ejecuta estas órdenes en una terminal y después apaga y vuelve a encender el Magic Mouse:</translation>
+    </message>
+    <message>
+        <source>access.manual.apply</source>
+        <translation>La regla de udev está instalada pero no ha llegado a los dispositivos que ya estaban, y Quillbrook no puede aplicarla desde aquí (falta pkexec o su programa auxiliar). Ejecuta estas órdenes en una terminal o reinicia el equipo:</translation>
+    </message>
+    <message>
+        <source>access.manual.uinput</source>
+        <translation>Falta /dev/uinput: el módulo uinput no está cargado. Ejecuta esta orden en una terminal:</translation>
+    </message>
+    <message>
+        <source>access.manual.session</source>
+        <translation>La regla de udev ha llegado a los dispositivos, pero esta sesión sigue sin poder usarlos: se dan a la sesión de la pantalla y el teclado del propio equipo, no a una por SSH o en segundo plano. Inicia sesión en el propio equipo, o cierra la sesión y vuelve a entrar una vez. Donde no haya tal sesión, añadir tu usuario al grupo input también sirve (sudo usermod -aG input $USER y vuelve a iniciar sesión), pero entonces cualquier programa tuyo puede leer todas las pulsaciones.</translation>
+    </message>
+    <message>
+        <source>extension.off</source>
+        <translation>En GNOME, los perfiles siguen a la aplicación en primer plano solo con la extensión «Quillbrook focus reports» de GNOME Shell, que está desactivada.</translation>
+    </message>
+    <message>
+        <source>extension.missing</source>
+        <translation>En GNOME, los perfiles siguen a la aplicación en primer plano solo con la extensión «Quillbrook focus reports» de GNOME Shell, que GNOME Shell no ha cargado: cierra la sesión y vuelve a entrar una vez después de instalar Quillbrook.</translation>
+    </message>
+    <message>
+        <source>extension.enable</source>
+        <translation>Activarla</translation>
+    </message>
+    <message>
+        <source>extension.enabled</source>
+        <translation>La extensión está activada: los perfiles siguen ahora a la aplicación en primer plano.</translation>
+    </message>
+    <message>
+        <source>extension.failed</source>
+        <translation>GNOME Shell no activó la extensión. Prueba con la aplicación Extensiones.</translation>
     </message>
 </context>
 </TS>

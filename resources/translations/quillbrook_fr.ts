@@ -341,6 +341,30 @@
         <translation>Réglages enregistrés.</translation>
     </message>
     <message>
+        <source>error.settings.notfile</source>
+        <translation>%1 n’est pas un fichier ordinaire et reste tel quel. Les réglages par défaut s’appliquent ; les modifications ne sont pas enregistrées.</translation>
+    </message>
+    <message>
+        <source>error.settings.lock</source>
+        <translation>%1 n’est pas un fichier ordinaire et reste tel quel. Tant qu’il est là, les modifications ne sont pas enregistrées.</translation>
+    </message>
+    <message>
+        <source>error.settings.unreadable</source>
+        <translation>Impossible de lire %1 (erreur %2). Les réglages par défaut s’appliquent ; le fichier reste tel quel.</translation>
+    </message>
+    <message>
+        <source>error.nodisplay</source>
+        <translation>Aucun affichage trouvé : Quillbrook fonctionne dans une session de bureau, sous X11 (DISPLAY) ou Wayland (WAYLAND_DISPLAY).</translation>
+    </message>
+    <message>
+        <source>instance.elsewhere</source>
+        <translation>%1 n’est pas un socket et reste tel quel ; la vérification d’une copie déjà lancée utilise %2 à la place.</translation>
+    </message>
+    <message>
+        <source>instance.nowhere</source>
+        <translation>Aucun dossier privé pour vérifier si une copie est déjà lancée : une autre copie peut démarrer à côté de celle-ci.</translation>
+    </message>
+    <message>
         <source>profile.delete</source>
         <translation>Supprimer le profil</translation>
     </message>
@@ -439,6 +463,206 @@
     <message>
         <source>swipe.default</source>
         <translation>%1 : %2</translation>
+    </message>
+    <message>
+        <source>usage.title</source>
+        <translation>Utilisation :</translation>
+    </message>
+    <message>
+        <source>usage.tray</source>
+        <translation>démarrer dans la zone de notification, sans la fenêtre, si le bureau en a une</translation>
+    </message>
+    <message>
+        <source>usage.gestures</source>
+        <translation>activer ou désactiver les gestes de l’instance en cours</translation>
+    </message>
+    <message>
+        <source>usage.profile</source>
+        <translation>faire de NAME le profil actif de l’instance en cours</translation>
+    </message>
+    <message>
+        <source>usage.quit</source>
+        <translation>quitter l’instance en cours</translation>
+    </message>
+    <message>
+        <source>usage.selftest</source>
+        <translation>vérifier la reconnaissance des tapes, les profils, les règles d’exécution et l’icône</translation>
+    </message>
+    <message>
+        <source>usage.localization</source>
+        <translation>afficher la langue utilisée et des textes d’exemple</translation>
+    </message>
+    <message>
+        <source>usage.probe</source>
+        <translation>chercher la Magic Mouse une fois et dire ce qui a été trouvé</translation>
+    </message>
+    <message>
+        <source>usage.help</source>
+        <translation>afficher cette aide</translation>
+    </message>
+    <message>
+        <source>usage.version</source>
+        <translation>afficher la version</translation>
+    </message>
+    <message>
+        <source>usage.exit</source>
+        <translation>Les commandes se terminent avec le code 0 si c’est fait, 1 si l’instance en cours a refusé (la raison est sur la sortie d’erreur), 2 en cas de mauvais usage, 3 si aucune instance ne tourne.</translation>
+    </message>
+    <message>
+        <source>usage.more</source>
+        <translation>Essayez « quillbrook --help ».</translation>
+    </message>
+    <message>
+        <source>usage.error.gestures</source>
+        <translation>--gestures attend on ou off.</translation>
+    </message>
+    <message>
+        <source>usage.error.profile</source>
+        <translation>--profile attend le nom d’un profil.</translation>
+    </message>
+    <message>
+        <source>control.notrunning</source>
+        <translation>Quillbrook n’est pas lancé.</translation>
+    </message>
+    <message>
+        <source>control.noanswer</source>
+        <translation>L’instance de Quillbrook en cours n’a pas répondu.</translation>
+    </message>
+    <message>
+        <source>control.noprofile</source>
+        <translation>Il n’y a pas de profil nommé « %1 ».</translation>
+    </message>
+    <message>
+        <source>control.ambiguous</source>
+        <translation>Plusieurs profils s’appellent « %1 » : renommez-en d’abord un.</translation>
+    </message>
+    <message>
+        <source>control.busy</source>
+        <translation>Une boîte de dialogue de Quillbrook est ouverte : fermez-la d’abord.</translation>
+    </message>
+    <message>
+        <source>menu.resume</source>
+        <translation>Activer les gestes</translation>
+    </message>
+    <message>
+        <source>menu.help</source>
+        <translation>Aide</translation>
+    </message>
+    <message>
+        <source>menu.about</source>
+        <translation>À propos de Quillbrook</translation>
+    </message>
+    <message>
+        <source>about.text</source>
+        <translation>Transforme les tapes et les clics doigts posés sur une Apple Magic Mouse en actions de votre choix.</translation>
+    </message>
+    <message>
+        <source>about.license</source>
+        <translation>Logiciel libre sous licence publique générale GNU, version 3 ou ultérieure.</translation>
+    </message>
+    <message>
+        <source>login.start</source>
+        <translation>Lancer Quillbrook à l’ouverture de session</translation>
+    </message>
+    <message>
+        <source>login.gestures</source>
+        <translation>Activer les gestes au démarrage</translation>
+    </message>
+    <message>
+        <source>error.autostart</source>
+        <translation>L’entrée de démarrage automatique %1 n’a pas pu être écrite.</translation>
+    </message>
+    <message>
+        <source>modifier.control</source>
+        <translation>Ctrl</translation>
+    </message>
+    <message>
+        <source>modifier.alt</source>
+        <translation>Alt</translation>
+    </message>
+    <message>
+        <source>modifier.shift</source>
+        <translation>Maj</translation>
+    </message>
+    <message>
+        <source>modifier.super</source>
+        <translation>Super</translation>
+    </message>
+    <message>
+        <source>modifier.altgr</source>
+        <translation>AltGr</translation>
+    </message>
+    <message>
+        <source>access.applying</source>
+        <translation>Application de la règle udev de Quillbrook à la Magic Mouse et à /dev/uinput…</translation>
+    </message>
+    <message>
+        <source>access.applied</source>
+        <translation>L’accès aux périphériques a été appliqué.</translation>
+    </message>
+    <message>
+        <source>access.cancelled</source>
+        <translation>L’accès aux périphériques n’a pas été appliqué : l’authentification a été annulée ou refusée.</translation>
+    </message>
+    <message>
+        <source>access.failed</source>
+        <translation>L’accès aux périphériques n’a pas pu être appliqué (l’assistant s’est terminé avec le code %1).</translation>
+    </message>
+    <message>
+        <source>access.install.title</source>
+        <translation>Installer la règle udev ?</translation>
+    </message>
+    <message>
+        <source>access.install.text</source>
+        <translation>La règle udev de Quillbrook n’est pas installée : cette session ne peut ni utiliser la Magic Mouse ni envoyer d’entrées. L’installer maintenant dans /etc/udev/rules.d ? Le mot de passe d’un administrateur sera demandé.</translation>
+    </message>
+    <message>
+        <source>access.install.button</source>
+        <translation>Installer la règle</translation>
+    </message>
+    <message>
+        <source>access.manual.title</source>
+        <translation>Autoriser le contrôle et la surveillance des entrées</translation>
+    </message>
+    <message>
+        <source>access.manual.short</source>
+        <translation>Quillbrook ne peut pas l’autoriser lui-même : suivez les étapes affichées.</translation>
+    </message>
+    <message>
+        <source>access.manual.install</source>
+        <translation>Quillbrook ne peut pas installer sa règle udev d’ici (pkexec ou son assistant manque). Lancez ces commandes dans un terminal, puis éteignez et rallumez la Magic Mouse :</translation>
+    </message>
+    <message>
+        <source>access.manual.apply</source>
+        <translation>La règle udev est installée mais n’a pas atteint les périphériques présents avant elle, et Quillbrook ne peut pas l’appliquer d’ici (pkexec ou son assistant manque). Lancez ces commandes dans un terminal, ou redémarrez l’ordinateur :</translation>
+    </message>
+    <message>
+        <source>access.manual.uinput</source>
+        <translation>/dev/uinput manque : le module uinput n’est pas chargé. Lancez cette commande dans un terminal :</translation>
+    </message>
+    <message>
+        <source>access.manual.session</source>
+        <translation>La règle udev a atteint les périphériques, mais cette session ne peut toujours pas les utiliser : ils sont donnés à la session de l’écran et du clavier de l’ordinateur lui-même, pas à une session par SSH ou en arrière-plan. Ouvrez une session sur l’ordinateur lui-même, ou fermez-la et rouvrez-la une fois. S’il n’y a pas de telle session, ajouter votre utilisateur au groupe input fonctionne aussi (sudo usermod -aG input $USER, puis reconnectez-vous), mais alors chacun de vos programmes peut lire chaque frappe.</translation>
+    </message>
+    <message>
+        <source>extension.off</source>
+        <translation>Sous GNOME, les profils ne suivent l’application au premier plan qu’avec l’extension « Quillbrook focus reports » de GNOME Shell, qui est désactivée.</translation>
+    </message>
+    <message>
+        <source>extension.missing</source>
+        <translation>Sous GNOME, les profils ne suivent l’application au premier plan qu’avec l’extension « Quillbrook focus reports » de GNOME Shell, que GNOME Shell n’a pas chargée : fermez la session et rouvrez-la une fois après avoir installé Quillbrook.</translation>
+    </message>
+    <message>
+        <source>extension.enable</source>
+        <translation>L’activer</translation>
+    </message>
+    <message>
+        <source>extension.enabled</source>
+        <translation>L’extension est activée : les profils suivent maintenant l’application au premier plan.</translation>
+    </message>
+    <message>
+        <source>extension.failed</source>
+        <translation>GNOME Shell n’a pas activé l’extension. Essayez avec l’application Extensions.</translation>
     </message>
 </context>
 </TS>

@@ -341,6 +341,30 @@
         <translation>Configurações salvas.</translation>
     </message>
     <message>
+        <source>error.settings.notfile</source>
+        <translation>%1 não é um arquivo comum e não é alterado. Valem as configurações padrão; as alterações não são salvas.</translation>
+    </message>
+    <message>
+        <source>error.settings.lock</source>
+        <translation>%1 não é um arquivo comum e não é alterado. Enquanto ele estiver lá, as alterações não são salvas.</translation>
+    </message>
+    <message>
+        <source>error.settings.unreadable</source>
+        <translation>Não foi possível ler %1 (erro %2). Valem as configurações padrão; o arquivo fica como está.</translation>
+    </message>
+    <message>
+        <source>error.nodisplay</source>
+        <translation>Nenhuma tela encontrada: o Quillbrook funciona em uma sessão de desktop, no X11 (DISPLAY) ou no Wayland (WAYLAND_DISPLAY).</translation>
+    </message>
+    <message>
+        <source>instance.elsewhere</source>
+        <translation>%1 não é um socket e não é alterado; a verificação de uma cópia em execução usa %2 no lugar.</translation>
+    </message>
+    <message>
+        <source>instance.nowhere</source>
+        <translation>Nenhum diretório privado para verificar se já há uma cópia em execução: outra cópia pode iniciar ao lado desta.</translation>
+    </message>
+    <message>
         <source>profile.delete</source>
         <translation>Excluir perfil</translation>
     </message>
@@ -439,6 +463,206 @@
     <message>
         <source>swipe.default</source>
         <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>usage.title</source>
+        <translation>Uso:</translation>
+    </message>
+    <message>
+        <source>usage.tray</source>
+        <translation>iniciar na bandeja, sem a janela, quando a área de trabalho tiver bandeja</translation>
+    </message>
+    <message>
+        <source>usage.gestures</source>
+        <translation>ligar ou desligar os gestos da cópia em execução</translation>
+    </message>
+    <message>
+        <source>usage.profile</source>
+        <translation>tornar NAME o perfil ativo da cópia em execução</translation>
+    </message>
+    <message>
+        <source>usage.quit</source>
+        <translation>encerrar a cópia em execução</translation>
+    </message>
+    <message>
+        <source>usage.selftest</source>
+        <translation>verificar o reconhecimento de toques, os perfis, as regras de execução e o ícone</translation>
+    </message>
+    <message>
+        <source>usage.localization</source>
+        <translation>mostrar o idioma em uso e textos de exemplo</translation>
+    </message>
+    <message>
+        <source>usage.probe</source>
+        <translation>procurar o Magic Mouse uma vez e dizer o que foi encontrado</translation>
+    </message>
+    <message>
+        <source>usage.help</source>
+        <translation>mostrar esta ajuda</translation>
+    </message>
+    <message>
+        <source>usage.version</source>
+        <translation>mostrar a versão</translation>
+    </message>
+    <message>
+        <source>usage.exit</source>
+        <translation>Os controles terminam com status 0 quando feitos, 1 quando a cópia em execução recusou (o motivo vai para a saída de erro), 2 quando usados de forma errada e 3 quando nenhuma cópia está em execução.</translation>
+    </message>
+    <message>
+        <source>usage.more</source>
+        <translation>Experimente “quillbrook --help”.</translation>
+    </message>
+    <message>
+        <source>usage.error.gestures</source>
+        <translation>--gestures precisa de on ou off.</translation>
+    </message>
+    <message>
+        <source>usage.error.profile</source>
+        <translation>--profile precisa do nome de um perfil.</translation>
+    </message>
+    <message>
+        <source>control.notrunning</source>
+        <translation>O Quillbrook não está em execução.</translation>
+    </message>
+    <message>
+        <source>control.noanswer</source>
+        <translation>O Quillbrook em execução não respondeu.</translation>
+    </message>
+    <message>
+        <source>control.noprofile</source>
+        <translation>Não há nenhum perfil chamado “%1”.</translation>
+    </message>
+    <message>
+        <source>control.ambiguous</source>
+        <translation>Vários perfis se chamam “%1”: renomeie um deles primeiro.</translation>
+    </message>
+    <message>
+        <source>control.busy</source>
+        <translation>Há uma caixa de diálogo do Quillbrook aberta: feche-a primeiro.</translation>
+    </message>
+    <message>
+        <source>menu.resume</source>
+        <translation>Ligar os gestos</translation>
+    </message>
+    <message>
+        <source>menu.help</source>
+        <translation>Ajuda</translation>
+    </message>
+    <message>
+        <source>menu.about</source>
+        <translation>Sobre o Quillbrook</translation>
+    </message>
+    <message>
+        <source>about.text</source>
+        <translation>Transforma toques e cliques com dedos apoiados no Apple Magic Mouse nas ações que você escolher.</translation>
+    </message>
+    <message>
+        <source>about.license</source>
+        <translation>Software livre sob a Licença Pública Geral GNU, versão 3 ou posterior.</translation>
+    </message>
+    <message>
+        <source>login.start</source>
+        <translation>Iniciar o Quillbrook ao entrar na sessão</translation>
+    </message>
+    <message>
+        <source>login.gestures</source>
+        <translation>Ligar os gestos ao iniciar</translation>
+    </message>
+    <message>
+        <source>error.autostart</source>
+        <translation>Não foi possível gravar a entrada de início automático %1.</translation>
+    </message>
+    <message>
+        <source>modifier.control</source>
+        <translation>Ctrl</translation>
+    </message>
+    <message>
+        <source>modifier.alt</source>
+        <translation>Alt</translation>
+    </message>
+    <message>
+        <source>modifier.shift</source>
+        <translation>Shift</translation>
+    </message>
+    <message>
+        <source>modifier.super</source>
+        <translation>Super</translation>
+    </message>
+    <message>
+        <source>modifier.altgr</source>
+        <translation>AltGr</translation>
+    </message>
+    <message>
+        <source>access.applying</source>
+        <translation>Aplicando a regra do udev do Quillbrook ao Magic Mouse e a /dev/uinput…</translation>
+    </message>
+    <message>
+        <source>access.applied</source>
+        <translation>O acesso aos dispositivos foi aplicado.</translation>
+    </message>
+    <message>
+        <source>access.cancelled</source>
+        <translation>O acesso aos dispositivos não foi aplicado: a autenticação foi cancelada ou recusada.</translation>
+    </message>
+    <message>
+        <source>access.failed</source>
+        <translation>Não foi possível aplicar o acesso aos dispositivos (o auxiliar terminou com o status %1).</translation>
+    </message>
+    <message>
+        <source>access.install.title</source>
+        <translation>Instalar a regra do udev?</translation>
+    </message>
+    <message>
+        <source>access.install.text</source>
+        <translation>A regra do udev do Quillbrook não está instalada, então esta sessão não pode usar o Magic Mouse nem enviar entradas. Instalá-la agora em /etc/udev/rules.d? A senha de um administrador será pedida.</translation>
+    </message>
+    <message>
+        <source>access.install.button</source>
+        <translation>Instalar a regra</translation>
+    </message>
+    <message>
+        <source>access.manual.title</source>
+        <translation>Permitir o controle e o monitoramento da entrada</translation>
+    </message>
+    <message>
+        <source>access.manual.short</source>
+        <translation>O Quillbrook não pode permitir isso sozinho: siga os passos mostrados.</translation>
+    </message>
+    <message>
+        <source>access.manual.install</source>
+        <translation>O Quillbrook não pode instalar sua regra do udev daqui (falta o pkexec ou o seu auxiliar). Execute estes comandos em um terminal e depois desligue e ligue o Magic Mouse:</translation>
+    </message>
+    <message>
+        <source>access.manual.apply</source>
+        <translation>A regra do udev está instalada, mas não chegou aos dispositivos que já existiam, e o Quillbrook não pode aplicá-la daqui (falta o pkexec ou o seu auxiliar). Execute estes comandos em um terminal ou reinicie o computador:</translation>
+    </message>
+    <message>
+        <source>access.manual.uinput</source>
+        <translation>/dev/uinput não existe: o módulo uinput não está carregado. Execute este comando em um terminal:</translation>
+    </message>
+    <message>
+        <source>access.manual.session</source>
+        <translation>A regra do udev chegou aos dispositivos, mas esta sessão ainda não pode usá-los: eles são dados à sessão da tela e do teclado do próprio computador, não a uma por SSH ou em segundo plano. Entre no próprio computador, ou saia e entre de novo uma vez. Onde não houver tal sessão, adicionar seu usuário ao grupo input também funciona (sudo usermod -aG input $USER e entre de novo), mas então qualquer programa seu pode ler todas as teclas digitadas.</translation>
+    </message>
+    <message>
+        <source>extension.off</source>
+        <translation>No GNOME, os perfis só seguem o aplicativo em primeiro plano com a extensão “Quillbrook focus reports” do GNOME Shell, que está desligada.</translation>
+    </message>
+    <message>
+        <source>extension.missing</source>
+        <translation>No GNOME, os perfis só seguem o aplicativo em primeiro plano com a extensão “Quillbrook focus reports” do GNOME Shell, que o GNOME Shell não carregou: saia da sessão e entre de novo uma vez depois de instalar o Quillbrook.</translation>
+    </message>
+    <message>
+        <source>extension.enable</source>
+        <translation>Ligá-la</translation>
+    </message>
+    <message>
+        <source>extension.enabled</source>
+        <translation>A extensão está ligada: os perfis agora seguem o aplicativo em primeiro plano.</translation>
+    </message>
+    <message>
+        <source>extension.failed</source>
+        <translation>O GNOME Shell não ligou a extensão. Tente pelo aplicativo Extensões.</translation>
     </message>
 </context>
 </TS>

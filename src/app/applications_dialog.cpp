@@ -3,10 +3,12 @@
 
 #include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "localization.h"
@@ -45,6 +47,20 @@ ApplicationsDialog::ApplicationsDialog(const QString& profileName,
     hint->setWordWrap(true);
     hint->setTextFormat(Qt::PlainText);
     layout->addWidget(hint);
+    // The focus extension's line, filled by showFocusExtension() where it matters.
+    auto* extensionRow = new QHBoxLayout();
+    notice_ = new QLabel();
+    notice_->setObjectName(QStringLiteral("extensionNotice"));
+    notice_->setWordWrap(true);
+    notice_->setTextFormat(Qt::PlainText);
+    notice_->setVisible(false);
+    enable_ = new QPushButton(L("extension.enable"));
+    enable_->setObjectName(QStringLiteral("enableExtension"));
+    enable_->setAutoDefault(false);
+    enable_->setVisible(false);
+    extensionRow->addWidget(notice_, 1);
+    extensionRow->addWidget(enable_, 0, Qt::AlignVCenter);
+    layout->addLayout(extensionRow);
     filter_ = new QLineEdit();
     filter_->setPlaceholderText(L("applications.filter"));
     filter_->setClearButtonEnabled(true);
@@ -79,6 +95,36 @@ ApplicationsDialog::ApplicationsDialog(const QString& profileName,
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     connect(filter_, &QLineEdit::textChanged, this, &ApplicationsDialog::applyFilter);
+}
+
+void ApplicationsDialog::showFocusExtension(FocusExtensionState::Kind state,
+                                            std::function<bool()> enable) {
+    switch (state) {
+    case FocusExtensionState::Kind::notNeeded:
+    case FocusExtensionState::Kind::on:
+        notice_->setVisible(false);
+        enable_->setVisible(false);
+        return;
+    case FocusExtensionState::Kind::notFound:
+        notice_->setText(L("extension.missing"));
+        notice_->setVisible(true);
+        enable_->setVisible(false);
+        return;
+    case FocusExtensionState::Kind::off:
+        notice_->setText(L("extension.off"));
+        notice_->setVisible(true);
+        enable_->setVisible(true);
+        disconnect(enable_, nullptr, this, nullptr);
+        connect(enable_, &QPushButton::clicked, this, [this, enable] {
+            if (enable()) {
+                notice_->setText(L("extension.enabled"));
+                enable_->setVisible(false);
+            } else {
+                notice_->setText(L("extension.failed"));
+            }
+        });
+        return;
+    }
 }
 
 void ApplicationsDialog::applyFilter(const QString& text) {

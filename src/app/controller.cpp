@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "application_bus.h"
 #include "localization.h"
 #include "session_watcher.h"
 #include "settings_store.h"

@@ -19,6 +19,7 @@
 #include "device_monitor.h"
 #include "gestures.h"
 #include "grab_events.h"
+#include "instance_commands.h"
 #include "key_value_store.h"
 #include "profile_applications.h"
 #include "profile_store.h"
@@ -27,6 +28,8 @@
 #include "write_watch.h"
 
 class QAbstractButton;
+class QAction;
+class QActionGroup;
 class QCheckBox;
 class QComboBox;
 class QHBoxLayout;
@@ -42,7 +45,9 @@ class QWidget;
 
 namespace qb {
 
+class ApplicationBus;
 class Platform;
+enum class HelperOutcome;
 class SessionWatcher;
 class SingleInstance;
 class SleepWatcher;
@@ -50,6 +55,14 @@ class TrayHostWatcher;
 namespace test {
 class ControllerAccess;
 } // namespace test
+
+// How the program was started (command_line.h).
+struct LaunchOptions {
+    // --tray: no window at start where a tray shows the program.
+    bool trayOnly = false;
+    // Offered on the session bus (application_bus.h): the program's own run, not the tests'.
+    bool onSessionBus = false;
+};
 
 class Controller : public QObject {
     Q_OBJECT
@@ -76,10 +89,20 @@ public:
 
     // Start-up (controller_launch.cpp). False when another copy runs: it was asked to show its
     // window and nothing of this copy was created.
-    bool applicationDidFinishLaunching();
+    bool applicationDidFinishLaunching(const LaunchOptions& options = {});
     // The rest of the launch, run once the window's first frame is on the screen: the window
     // icon and the watchers of sleep, activation and the application in front.
     void finishLaunching();
+
+    // The controls from outside (controller_control.cpp): a later start's switches and the
+    // session bus. Each answers at once, done or refused with the reason.
+    ControlAnswer control(const ControlCommand& command);
+    ControlAnswer setGestures(bool on);
+    ControlAnswer chooseProfileNamed(const QString& name);
+    // Why switching gestures on would fail now (no mouse, a permission), in toggle()'s order;
+    // nothing when it may go ahead.
+    std::optional<QString> switchOnRefusal();
+    [[nodiscard]] bool gesturesOn() const;
 
     // Gating (controller_dispatch.cpp).
     [[nodiscard]] bool canRunGestures() const;
@@ -118,6 +141,9 @@ public:
     [[nodiscard]] bool watchingSession() const;
     // The window's "turn gestures back on" setting, made by buildWindow.
     QCheckBox* makeResumeSetting();
+    // The window's "Start Quillbrook when I log in" and "Switch gestures on at start"
+    // (controller_login.cpp), made by buildWindow.
+    void makeLoginSettings();
 
     // The grab (controller_grab.cpp). handle() answers whether to pass the event; it rewrites
     // `event` in place. rewrite() turns a button event into one of `button`, same direction.
@@ -128,6 +154,9 @@ public:
     // Profiles and dialogs (controller_profiles.cpp).
     void changed(QComboBox* popup);
     void selectProfile();
+    // The user's choice of the active profile, from any of the places that offer it. False
+    // (nothing changes) while a dialog of the program is open, which works on the active one.
+    bool chooseProfile(const Uuid& id);
     void nameProfile(int mode);
     void newProfile();
     void renameProfile();
@@ -147,6 +176,13 @@ public:
     QString trayToolTip();
     void access();
     void monitor();
+    // The permission buttons' repair (controller_access.cpp): the help page when the button's
+    // permission is allowed; else the access helper through pkexec, or what to do by hand.
+    void repairAccess(bool forPosting);
+    // The help page from its top, at a permission's section, and the About box.
+    void openHelp();
+    void helpForPermission(bool forPosting);
+    void showAbout();
     // The connected mouse's battery (controller_status.cpp): read again on connection and on
     // its power supply's changes. The answer comes later and is shown if the connection it
     // was asked for still stands. The label is made by buildWindow.
@@ -204,6 +240,8 @@ private:
     std::optional<ApplicationIdentity> shownApplication; // the application it names
     QCheckBox* resumeOnReconnect = nullptr;
     QLabel* batteryLine = nullptr;
+    QCheckBox* autostartBox_ = nullptr;     // "Start Quillbrook when I log in"
+    QCheckBox* startGesturesBox_ = nullptr; // "Switch gestures on at start"
     ScrollSettings scrollSettings_;
     QComboBox* scrollMode_ = nullptr;
     QSlider* scrollSpeed_ = nullptr;
@@ -220,6 +258,8 @@ private:
     void mouseWentAway();
     void mouseCameBack();
     bool resumeSettingOn();
+    // Writes the box's state; resumeUnsaved_ says whether it got through.
+    void saveResumeSetting();
     void showBattery(std::optional<BatteryState> battery);
     void noticeLowBattery(int level);
 
@@ -232,6 +272,23 @@ private:
 
     void buildApplicationMenu();
     void createStatusItem();
+    // The tray menu's gesture item and profile list, in line with the state
+    // (controller_launch.cpp).
+    void updateTrayMenu();
+    void trayGesturesChosen();
+    // The session bus's view of the state, told of changes (controller_control.cpp).
+    void publishState();
+    void startOnSessionBus();
+    // The permission buttons' repair (controller_access.cpp).
+    bool confirmRuleInstall();
+    void runAccessHelper(bool install);
+    void accessHelperEnded(HelperOutcome outcome, int exitStatus);
+    void showAccessInstructions(const QString& text, const QString& commands);
+    bool repairing_ = false; // the access helper runs
+    // Starting with the session (controller_login.cpp).
+    bool startGesturesSettingOn();
+    void switchOnAtStartWhenReady();
+    void showAutostartState();
     // The outcome of Overview or Show desktop (`name`), when the desktop answers.
     void showDesktopAnswer(const QString& name, std::int32_t result);
     void makeStatusItem();
@@ -242,6 +299,9 @@ private:
     // Shows in the status line how the settings writes since the last look went
     // (controller_window.cpp).
     void showSaveOutcome();
+    // What keeps the settings file from being read or written, as the status line says it;
+    // empty when nothing does (controller_window.cpp).
+    QString settingsProblem() const;
     void showApplicationProfile(const std::optional<ApplicationIdentity>& application);
 
     Platform& platform_;
@@ -249,6 +309,7 @@ private:
     WriteWatch writes_;                   // the profile store writes through it
     QString settingsPlace_;               // the settings file, as the status line names it
     bool unsaved_ = false;                // a change is kept in memory that no write has stored yet
+    bool resumeUnsaved_ = false;          // the resume box's state is not in the file yet
     QPushButton* deleteButton_ = nullptr; // "Delete profile", off while one profile is left
     QString dataDir_;
     QString instanceName_;
@@ -257,6 +318,19 @@ private:
     std::unique_ptr<SleepWatcher> sleepWatcher_;
     QMenuBar* applicationMenu_ = nullptr; // placed into the window by buildWindow()
     std::unique_ptr<QMenu> trayMenu_;
+    QAction* trayGestures_ = nullptr;          // "Gestures off" while on, "Gestures on" while off
+    QAction* trayProfiles_ = nullptr;          // the separator above the profile list
+    QActionGroup* trayProfileGroup_ = nullptr; // the profile list, the tray menu's child
+    std::unique_ptr<ApplicationBus> bus_;
+    bool startSwitchPending_ = false; // "Switch gestures on at start" still to do
+    // What the tray menu and the session bus last showed of the state refresh() follows.
+    struct OutsideView {
+        bool gesturesOn = false;
+        Uuid activeProfile;
+        int batteryLevel = -1;
+        bool operator==(const OutsideView&) const = default;
+    };
+    std::optional<OutsideView> outsideView_;
     std::optional<bool> shownActive_;     // the state the tray icon shows
     TrayHostWatcher* trayHost_ = nullptr; // the controller's child
     std::unique_ptr<SessionWatcher> sessionWatcher_;

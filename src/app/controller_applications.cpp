@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 
+#include "app_id.h"
 #include "applications_dialog.h"
 #include "controller.h"
 #include "localization.h"
@@ -87,6 +88,11 @@ void Controller::chooseApplications() {
         }
     }
     std::vector<ApplicationChoice> choices = platform_.applicationChoices();
+    // Not the program itself: its own windows never make a profile active.
+    const std::int32_t ownPid = static_cast<std::int32_t>(QCoreApplication::applicationPid());
+    std::erase_if(choices, [ownPid](const ApplicationChoice& choice) {
+        return choice.identity.pid == ownPid || choice.identity.desktopId == desktopFileId;
+    });
     std::set<std::string> listed;
     for (const ApplicationChoice& choice : choices) {
         listed.insert(choice.identity.bindingKey());
@@ -107,6 +113,8 @@ void Controller::chooseApplications() {
 
     ApplicationsDialog dialog(QString::fromStdString(active.name), choices, here, elsewhere,
                               window.get());
+    dialog.showFocusExtension(platform_.focusExtension().kind,
+                              [this] { return platform_.enableFocusExtension(); });
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }

@@ -11,6 +11,7 @@
 #include "layout_keys.h"
 #include "localization.h"
 #include "platform.h"
+#include "shortcut_display.h"
 
 namespace qb {
 
@@ -61,7 +62,7 @@ void Controller::perform(std::int64_t code, const std::optional<SavedShortcut>& 
             return;
         }
         sendKeys(*key, evdevModifiersFor(shortcut->flags(), shortcut->keyCode()));
-        lastAction = QStringLiteral("\u00B7 ") + QString::fromStdString(shortcut->label());
+        lastAction = QStringLiteral("\u00B7 ") + shortcutDisplayText(*shortcut);
         refresh();
         return;
     }

@@ -60,14 +60,22 @@ void Controller::selectProfile() {
     if (!id) {
         return;
     }
+    chooseProfile(*id);
+}
+
+bool Controller::chooseProfile(const Uuid& id) {
+    if (recording) {
+        return false; // the open dialog names, fills or binds the active profile
+    }
     cancelPendingActions();
     releasePresses();
     gesture.reset();
-    profiles().select(*id);
+    profiles().select(id);
     showApplicationProfile(std::nullopt);
     lastGesture = QStringLiteral("\u2014");
     lastAction.clear();
     refreshProfileUI();
+    return true;
 }
 
 void Controller::nameProfile(int mode) {

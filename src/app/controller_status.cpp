@@ -30,7 +30,9 @@ QUrl helpSection(const QString& dataDir, const QString& fragment) {
         page = dataDir + QStringLiteral("/help/index.html");
     }
     QUrl url = QUrl::fromLocalFile(page);
-    url.setFragment(fragment);
+    if (!fragment.isEmpty()) {
+        url.setFragment(fragment);
+    }
     return url;
 }
 
@@ -118,7 +120,16 @@ void Controller::refresh() {
         platform_.mayPostInput();
         platform_.mayWatchInput();
     }
+    switchOnAtStartWhenReady();
     updateMenuIcon();
+    // The tray menu and the session bus follow the switch, the active profile and the battery;
+    // changes of the profiles themselves reach them through refreshProfileUI().
+    const OutsideView view{gesturesOn(), profiles().activeID(), battery_ ? battery_->level : -1};
+    if (view != outsideView_) {
+        outsideView_ = view;
+        updateTrayMenu();
+        publishState();
+    }
 }
 
 void Controller::updateStatusLines() {
@@ -167,12 +178,24 @@ QString Controller::trayToolTip() {
     return text;
 }
 
+void Controller::openHelp() {
+    platform_.openUrl(helpSection(dataDir_, QStringLiteral("")));
+}
+
+void Controller::helpForPermission(bool forPosting) {
+    if (forPosting) {
+        platform_.openUrl(helpSection(dataDir_, QStringLiteral("accessibility")));
+    } else {
+        platform_.openUrl(helpSection(dataDir_, QStringLiteral("input-monitoring")));
+    }
+}
+
 void Controller::access() {
-    platform_.openUrl(helpSection(dataDir_, QStringLiteral("accessibility")));
+    repairAccess(true);
 }
 
 void Controller::monitor() {
-    platform_.openUrl(helpSection(dataDir_, QStringLiteral("input-monitoring")));
+    repairAccess(false);
 }
 
 } // namespace qb

@@ -13,6 +13,7 @@
 #include "profile.h"
 #include "quit_on_signal.h"
 #include "session_watcher.h"
+#include "stored_boolean.h"
 
 namespace qb {
 
@@ -36,8 +37,14 @@ void sensorClient(std::int32_t count, const std::int32_t* ids, const float* xs, 
     }
 }
 
-// The settings key of the window's "turn gestures back on" box: 1 or 0, on when absent.
+// The settings key of the window's "turn gestures back on" box: written 1 or 0, read as any
+// spelling of a switch (stored_boolean.h); on when absent or unclear.
 const std::string resumeKey = "resumeGesturesOnReconnect";
+
+bool storedResumeSetting(KeyValueStore& settings) {
+    const std::optional<std::string> stored = settings.readText(resumeKey);
+    return !stored || storedBoolean(*stored).value_or(true);
+}
 
 } // namespace
 
@@ -100,11 +107,19 @@ void Controller::receive(const std::vector<Finger>& fingers) {
 
 QCheckBox* Controller::makeResumeSetting() {
     resumeOnReconnect = new QCheckBox(L("reconnect.resume"));
-    const std::optional<std::string> stored = defaults_.readText(resumeKey);
-    resumeOnReconnect->setChecked(!stored || *stored != "0");
-    connect(resumeOnReconnect, &QCheckBox::toggled, this,
-            [this](bool on) { defaults_.writeInteger(resumeKey, on ? 1 : 0); });
+    resumeOnReconnect->setChecked(storedResumeSetting(defaults_));
+    // Saved through the watch the profiles write through, so that a failed save shows as
+    // theirs do, and is tried again with every later save until it gets through.
+    connect(resumeOnReconnect, &QCheckBox::toggled, this, [this] {
+        resumeUnsaved_ = true;
+        showSaveOutcome();
+    });
     return resumeOnReconnect;
+}
+
+void Controller::saveResumeSetting() {
+    resumeUnsaved_ = resumeOnReconnect != nullptr &&
+                     !writes_.writeInteger(resumeKey, resumeOnReconnect->isChecked() ? 1 : 0);
 }
 
 void Controller::watchConnection() {
@@ -198,8 +213,7 @@ bool Controller::resumeSettingOn() {
     if (resumeOnReconnect != nullptr) {
         return resumeOnReconnect->isChecked();
     }
-    const std::optional<std::string> stored = defaults_.readText(resumeKey);
-    return !stored || *stored != "0";
+    return storedResumeSetting(defaults_);
 }
 
 void Controller::sessionChanged(bool usable) {

@@ -12,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -20,12 +22,16 @@
 
 #include "actions.h"
 #include "controller.h"
+#include "focus_tracker.h"
 #include "gesture_slot.h"
 #include "icon_files.h"
 #include "localization.h"
 #include "profile.h"
 #include "releasing_window.h"
+#include "settings_store.h"
+#include "shortcut_display.h"
 #include "swipe.h"
+#include "window_activation.h"
 #include "window_fit.h"
 #include "window_parts.h"
 
@@ -162,20 +168,32 @@ void Controller::buildWindow() {
         profileRow->addWidget(newButton);
         profileRow->addWidget(renameButton);
         profileRow->addWidget(duplicateButton);
-        profileRow->addWidget(deleteButton_);
         addRow(profileRow);
-        // Its own row below: beside the others the profile row would not fit in every language.
+        // A row of their own below: beside the others the profile row would not fit in every
+        // language (French overlapped the menu's arrow).
         QHBoxLayout* applicationsRow = row(8);
         QPushButton* applicationsButton = pushButton(L("applications.button"));
         connect(applicationsButton, &QPushButton::clicked, this, &Controller::chooseApplications);
         applicationsRow->addWidget(applicationsButton);
+        applicationsRow->addWidget(deleteButton_);
         addRow(applicationsRow);
     }
     // 7. The gestures switch. Only the user's click runs toggle(); the code that switches it
     // off itself calls what it needs.
+    // The user's own choice ends a switch-on still waiting for the mouse at start.
+    connect(gesturesSwitch, &QCheckBox::clicked, this, [this] { startSwitchPending_ = false; });
     connect(gesturesSwitch, &QCheckBox::clicked, this, &Controller::toggle);
-    column->addWidget(gesturesSwitch, 0, Qt::AlignLeft);
-    column->addWidget(makeResumeSetting(), 0, Qt::AlignLeft);
+    // Each beside the setting it goes with: switching on at start beside the switch, starting
+    // at login beside switching on again at a reconnection.
+    makeLoginSettings();
+    QHBoxLayout* switchRow = row(18);
+    switchRow->addWidget(gesturesSwitch);
+    switchRow->addWidget(startGesturesBox_);
+    addRow(switchRow);
+    QHBoxLayout* keepRow = row(18);
+    keepRow->addWidget(makeResumeSetting());
+    keepRow->addWidget(autostartBox_);
+    addRow(keepRow);
     // 8 and 9. Click and tap sections, one row per slot.
     for (int section = 0; section < sectionCount; ++section) {
         auto* block = new QVBoxLayout();
@@ -216,6 +234,7 @@ void Controller::buildWindow() {
     column->addWidget(footer);
     // The column is pinned at the top only.
     column->addStretch(1);
+    takeWheelOnlyWithFocus(content);
 
     // The design's size, or what larger text needs: the column's width grows with the text,
     // its height with what the rows then take.
@@ -227,9 +246,17 @@ void Controller::buildWindow() {
     scroller->setWidget(content);
 
     const int menuHeight = applicationMenu_ != nullptr ? applicationMenu_->sizeHint().height() : 0;
-    // Placed inside the screen's available area now and whenever it is shown again.
-    new WindowFitter(window.get(), scroller,
-                     QSize(content->width(), content->height() + menuHeight));
+    // Placed inside the screen's available area now and whenever it is shown again, and on
+    // Plasma Wayland whenever KWin reports another area its panels leave.
+    auto* fitter = new WindowFitter(window.get(), scroller,
+                                    QSize(content->width(), content->height() + menuHeight));
+    QBWatchCompositorWorkArea([fitter = QPointer<WindowFitter>(fitter)] {
+        if (WindowFitter* alive = fitter.data()) {
+            alive->refit();
+            // Shown before the area was known, it may have been placed across the panel.
+            QBKeepOwnWindowInWorkArea();
+        }
+    });
 }
 
 QHBoxLayout* Controller::makeSlotRow(int slot, const QString& label) {
@@ -246,7 +273,9 @@ QHBoxLayout* Controller::makeSlotRow(int slot, const QString& label) {
     slotRow->addWidget(popup);
 
     QPushButton* record = pushButton(L("record.button"));
-    record->setFixedWidth(scaled(recordButtonWidth));
+    // The design's width, or what a long shortcut in the desktop's words needs
+    // ("Strg+Alt+Umschalt+Super+Bild abwärts"): the row has room to the margin.
+    record->setMinimumWidth(scaled(recordButtonWidth));
     record->setProperty("tag", slot);
     connect(record, &QPushButton::clicked, this, [this, record] { recordShortcut(record); });
     slotRow->addWidget(record);
@@ -281,13 +310,19 @@ void Controller::show() {
     }
     // refresh() leaves a hidden window's status lines alone.
     updateStatusLines();
+    showAutostartState();
     if (window->isMinimized()) {
         window->showNormal();
     } else {
         window->show();
     }
     window->raise();
+    // On Wayland only a launcher's token lets the window come forward by itself.
+    const bool withToken = activationTokenPending();
     window->activateWindow();
+    if (!withToken) {
+        raiseWithoutToken(window.get());
+    }
 }
 
 void Controller::refreshProfileUI() {
@@ -313,24 +348,52 @@ void Controller::refreshProfileUI() {
         QPushButton* record = recordButtons.at(slot);
         record->setEnabled(code == action::custom);
         const std::optional<SavedShortcut> shortcut = active.shortcut(static_cast<int>(slot));
-        record->setText(shortcut ? literalButtonText(QString::fromStdString(shortcut->label()))
+        record->setText(shortcut ? literalButtonText(shortcutDisplayText(*shortcut))
                                  : L("record.button"));
         record->setToolTip(L("record.button"));
+    }
+    if (window) {
+        // A record button's new title may need more room. The rows below the page's own
+        // layout do not pass that on by themselves while the page keeps its fixed size.
+        if (auto* content = window->findChild<QWidget*>(QStringLiteral("content"));
+            content != nullptr && content->layout() != nullptr) {
+            content->layout()->activate();
+        }
     }
     if (deleteButton_ != nullptr) {
         deleteButton_->setEnabled(store.profiles().size() > 1);
     }
     showSaveOutcome();
+    updateTrayMenu();
+    publishState();
+}
+
+QString Controller::settingsProblem() const {
+    const auto* file = dynamic_cast<const SettingsStore*>(&defaults_);
+    const std::optional<SettingsProblem> problem = file ? file->problem() : std::nullopt;
+    if (!problem) {
+        return {};
+    }
+    if (problem->kind == SettingsProblem::Kind::unreadable) {
+        return L("error.settings.unreadable", problem->path, std::int64_t{problem->error});
+    }
+    return L(problem->path == file->path() ? "error.settings.notfile" : "error.settings.lock",
+             problem->path);
 }
 
 void Controller::showSaveOutcome() {
+    if (resumeUnsaved_) {
+        saveResumeSetting();
+    }
     switch (writes_.take()) {
-    case WriteWatch::Outcome::failed:
+    case WriteWatch::Outcome::failed: {
         // The change stays in memory; the store writes its whole list again with the next
         // change, and the message stays until a write gets through.
         unsaved_ = true;
-        status->setText(L("error.save", settingsPlace_));
+        const QString problem = settingsProblem();
+        status->setText(problem.isEmpty() ? L("error.save", settingsPlace_) : problem);
         break;
+    }
     case WriteWatch::Outcome::written:
         if (unsaved_) {
             unsaved_ = false;
@@ -340,6 +403,14 @@ void Controller::showSaveOutcome() {
     case WriteWatch::Outcome::none:
         break;
     }
+}
+
+void Controller::showAbout() {
+    const QString text =
+        QStringLiteral("<p><b>Quillbrook %1</b></p><p>%2</p><p><a href=\"%3\">%3</a></p><p>%4</p>")
+            .arg(QStringLiteral(QB_VERSION), L("about.text").toHtmlEscaped(),
+                 QStringLiteral(QB_PROJECT_URL), L("about.license").toHtmlEscaped());
+    QMessageBox::about(window.get(), L("menu.about"), text);
 }
 
 } // namespace qb

@@ -21,4 +21,11 @@ QString dataDirectory(const char* argv0) {
     return dataDirectoryFor(resolved.isEmpty() ? fromArgument : resolved);
 }
 
+QString deviceAccessHelper() {
+    const QDir bin =
+        QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absoluteDir();
+    return QDir::cleanPath(
+        bin.absoluteFilePath(QStringLiteral("../libexec/quillbrook/quillbrook-device-access")));
+}
+
 } // namespace qb

@@ -15,4 +15,8 @@ QString dataDirectory(const char* argv0);
 // The data directory that belongs to an executable at `executablePath`.
 QString dataDirectoryFor(const QString& executablePath);
 
+// The root helper of the permission buttons (src/helper) beside this process's executable:
+// <executable dir>/../libexec/quillbrook/quillbrook-device-access.
+QString deviceAccessHelper();
+
 } // namespace qb

@@ -8,9 +8,12 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 
+#include "access_helper.h"
+#include "data_dir.h"
 #include "desktop_entries.h"
 #include "focus_tracker.h"
 #include "frontmost_application.h"
@@ -254,8 +257,10 @@ void LinuxPlatform::closeDevices() {
 
 bool LinuxPlatform::trayAvailable() {
     // Not QSystemTrayIcon::isSystemTrayAvailable(): asked before the panel is up, it makes Qt
-    // give up on DBus tray items for the rest of the process (tray_host.h).
-    return statusNotifierHostRegistered() || QBXEmbedTrayPresent();
+    // give up on DBus tray items for the rest of the process (tray_host.h). An XEmbed tray
+    // takes Qt's tray icons on its X11 platform only.
+    return statusNotifierHostRegistered() ||
+           (QGuiApplication::platformName() == QLatin1String("xcb") && QBXEmbedTrayPresent());
 }
 
 void LinuxPlatform::openUrl(const QUrl& url) {
@@ -263,6 +268,49 @@ void LinuxPlatform::openUrl(const QUrl& url) {
     if (!QDesktopServices::openUrl(url)) {
         showHelpWindow(url);
     }
+}
+
+FocusExtensionState LinuxPlatform::focusExtension() {
+    FocusExtensionState state = QBFocusExtensionState();
+    focusExtensionUuid_ = state.uuid;
+    return state;
+}
+
+bool LinuxPlatform::enableFocusExtension() {
+    return !focusExtensionUuid_.empty() && QBEnableFocusExtension(focusExtensionUuid_);
+}
+
+AccessRepair LinuxPlatform::accessRepair() {
+    AccessRepair repair;
+    // Where systemd's udev reads rules.
+    for (const char* directory : {"/etc/udev/rules.d", "/run/udev/rules.d", "/usr/lib/udev/rules.d",
+                                  "/lib/udev/rules.d", "/usr/local/lib/udev/rules.d"}) {
+        repair.ruleInstalled =
+            repair.ruleInstalled || QFileInfo::exists(QString::fromLatin1(directory) +
+                                                      QStringLiteral("/70-quillbrook.rules"));
+    }
+    repair.canElevate = QFileInfo(QStringLiteral("/usr/bin/pkexec")).isExecutable() &&
+                        QFileInfo(deviceAccessHelper()).isExecutable();
+    repair.uinputPresent = QFileInfo::exists(QStringLiteral("/dev/uinput"));
+    repair.ruleFile =
+        (dataDirectory(nullptr) + QStringLiteral("/udev/70-quillbrook.rules")).toStdString();
+    return repair;
+}
+
+void LinuxPlatform::runAccessHelper(bool install, std::function<void(HelperOutcome, int)> done) {
+    // pkexec asks polkit (the package's action: no password at the seat for "apply"; else an
+    // administrator's) and runs the helper with a clean environment.
+    runDeviceAccessHelper(install, [this, done](int status) {
+        // The access may have changed without inotify's news yet.
+        permissions_.forgetAll();
+        if (status == 0) {
+            done(HelperOutcome::done, 0);
+        } else if (status == 126 || status == 127) {
+            done(HelperOutcome::refused, status);
+        } else {
+            done(HelperOutcome::failed, status);
+        }
+    });
 }
 
 } // namespace qb

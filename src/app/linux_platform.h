@@ -57,6 +57,10 @@ public:
     void closeDevices() override;
     bool trayAvailable() override;
     void openUrl(const QUrl& url) override;
+    FocusExtensionState focusExtension() override;
+    bool enableFocusExtension() override;
+    AccessRepair accessRepair() override;
+    void runAccessHelper(bool install, std::function<void(HelperOutcome, int)> done) override;
 
     // For tests and diagnostics: the device nodes of the virtual input and of the clone.
     [[nodiscard]] const char* outputNode() const { return output_.node(); }
@@ -79,7 +83,8 @@ private:
     std::unique_ptr<DeviceMonitor> deviceMonitor_;
     // Reads the battery off the main thread. It answers through `queue_`, so it goes before it.
     BatteryReader battery_;
-    bool devicesClosed_ = false; // closeDevices() until the next sensorStart()
+    bool devicesClosed_ = false;     // closeDevices() until the next sensorStart()
+    std::string focusExtensionUuid_; // the one the shell loads, from the last question
 };
 
 } // namespace qb

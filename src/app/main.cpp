@@ -47,15 +47,22 @@ int main(int argc, char** argv) {
     qb::loadLocalization(QDir(dataDir).filePath(QStringLiteral("translations")));
 
     const std::vector<std::string> arguments(argv, argv + argc);
-    switch (qb::chooseMode(arguments)) {
+    const qb::CommandLine line = qb::parseCommandLine(arguments);
+    switch (line.mode) {
     case qb::RunMode::selfTest:
         return qb::runSelfTest(dataDir);
     case qb::RunMode::checkLocalization:
         return qb::runLocalizationCheck();
     case qb::RunMode::probe:
         return qb::runProbe();
+    case qb::RunMode::help:
+        return qb::runHelp();
+    case qb::RunMode::version:
+        return qb::runVersion();
+    case qb::RunMode::control:
+        return qb::runControl(line);
     case qb::RunMode::application:
-        return qb::runApplication(argc, argv);
+        return qb::runApplication(argc, argv, line);
     }
     return 0;
 }

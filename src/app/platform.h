@@ -16,6 +16,7 @@
 #include "battery.h"
 #include "bridge.h"
 #include "device_monitor.h"
+#include "gnome_extension.h"
 #include "grab_events.h"
 #include "layout_keys.h"
 #include "profile_applications.h"
@@ -27,6 +28,22 @@ struct ApplicationChoice {
     ApplicationIdentity identity; // no pid for one that is installed but not running
     std::string icon;             // an icon theme name or a file path; may be empty
     bool running = false;         // it has a window now
+};
+
+// What can be done from here about the two permissions, which the package's udev rule grants
+// (src/helper/CMakeLists.txt).
+struct AccessRepair {
+    bool ruleInstalled = false; // the rule is where udev reads rules
+    bool canElevate = false;    // pkexec and the program's access helper are there
+    bool uinputPresent = true;  // /dev/uinput exists (the module is loaded)
+    std::string ruleFile;       // the rule as the program's data directory holds it
+};
+
+// How a run of the access helper ended.
+enum class HelperOutcome {
+    done,
+    refused, // the authentication was dismissed or failed
+    failed,  // the helper could not do it (its exit status is given)
 };
 
 class Platform {
@@ -116,6 +133,22 @@ public:
     // device), as leaving the active login session requires. The next switch-on makes them
     // again.
     virtual void closeDevices() { sensorStop(); }
+
+    // GNOME Shell's focus extension, which profiles for applications need on GNOME Wayland
+    // (gnome_extension.h): its state, and switching it on (true when the shell did).
+    virtual FocusExtensionState focusExtension() { return {}; }
+    virtual bool enableFocusExtension() { return false; }
+
+    // The state of the udev rule and of the means to apply it.
+    virtual AccessRepair accessRepair() { return {}; }
+    // Runs the access helper as root through pkexec: "apply" (the rule to the devices that are
+    // there), or with `install` "install" (the rule into /etc first). Does not wait: `done`
+    // runs later on the main thread with the outcome and the helper's exit status, after the
+    // permissions' answers kept so far are forgotten.
+    virtual void runAccessHelper(bool install, std::function<void(HelperOutcome, int)> done) {
+        (void)install;
+        done(HelperOutcome::failed, -1);
+    }
 
     // Whether the session has a tray host to show the tray item in.
     virtual bool trayAvailable() = 0;

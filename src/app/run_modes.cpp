@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -15,17 +16,18 @@
 #include "profile_store.h"
 #include "sensor.h"
 #include "settings_store.h"
+#include "single_instance.h"
 
 namespace qb {
 
 namespace {
 
 // Standard output is UTF-8 whatever the locale: the texts come from UTF-8 translations.
-void printLine(const QString& line) {
+void printLine(const QString& line, std::FILE* stream = stdout) {
     const QByteArray bytes = line.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
 }
 
 // A reader that stops early (`--self-test | head -1`) must not end the process by SIGPIPE
@@ -111,6 +113,53 @@ int runProbe() {
     }
     printLine(line);
     return 0;
+}
+
+int runHelp() {
+    ignoreBrokenPipe();
+    for (const std::string& line : usageLines()) {
+        printLine(QString::fromStdString(line));
+    }
+    return 0;
+}
+
+int runVersion() {
+    ignoreBrokenPipe();
+    printLine(QStringLiteral("Quillbrook " QB_VERSION));
+    return 0;
+}
+
+int runControl(const CommandLine& line, const QString& instanceName) {
+    ignoreBrokenPipe();
+    if (!line.error.empty()) {
+        printLine(QString::fromStdString(line.error), stderr);
+        printLine(L("usage.more"), stderr);
+        return controlUsage;
+    }
+    SingleInstance instance(instanceName);
+    for (const ControlCommand& command : line.controls) {
+        const SingleInstance::Asked asked = instance.ask(formatCommand(command));
+        switch (asked.from) {
+        case SingleInstance::Asked::From::nobody:
+            printLine(L("control.notrunning"), stderr);
+            return controlNoCopy;
+        case SingleInstance::Asked::From::noAnswer:
+            printLine(L("control.noanswer"), stderr);
+            return controlRefused;
+        case SingleInstance::Asked::From::answered:
+            break;
+        }
+        const std::optional<ControlAnswer> answer = parseAnswer(asked.reply);
+        if (!answer) {
+            printLine(L("control.noanswer"), stderr);
+            return controlRefused;
+        }
+        if (!answer->done) {
+            printLine(answer->reason, stderr);
+            return controlRefused;
+        }
+    }
+    return controlDone;
 }
 
 } // namespace qb

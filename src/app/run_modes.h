@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "command_line.h"
+
 namespace qb {
 
 // --self-test: the recognizer, profile and dispatch self-tests, then the icon check. Returns 0
@@ -15,5 +17,20 @@ int runSelfTest(const QString& dataDir);
 int runLocalizationCheck();
 // --probe: starts the sensor once, prints one status line, stops it. Returns 0.
 int runProbe();
+// --help: the usage on standard output. Returns 0.
+int runHelp();
+// --version: "Quillbrook" and the version on standard output. Returns 0.
+int runVersion();
+
+// Exit statuses of the controls.
+inline constexpr int controlDone = 0;
+inline constexpr int controlRefused = 1; // the reason on standard error
+inline constexpr int controlUsage = 2;   // a control without its value: nothing was sent
+inline constexpr int controlNoCopy = 3;  // no copy of this user runs
+
+// The controls of `line` sent to the running copy through the socket `instanceName` (the
+// per-user default when empty), in order, each waiting for its answer; the first refusal ends
+// the run. Returns one of the statuses above.
+int runControl(const CommandLine& line, const QString& instanceName = {});
 
 } // namespace qb

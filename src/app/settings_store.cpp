@@ -2,10 +2,13 @@
 #include "settings_store.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <string_view>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDataStream>
@@ -26,7 +29,21 @@ QString qtKey(const std::string& key) {
     return QString::fromStdString(key);
 }
 
+QString lockPathOf(const QString& settingsPath) {
+    return settingsPath + QStringLiteral(".lock");
+}
+
+// Something stands at `path` that is not a regular file (symbolic links followed). Nothing
+// there, or a path that cannot be looked at, is no such thing: opening it fails at once.
+bool otherThanAFile(const QString& path) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode);
+}
+
 QVariant readValue(const QString& path, const std::string& key) {
+    if (otherThanAFile(path)) {
+        return {}; // never opened: a FIFO would block the open until someone writes to it
+    }
     const QSettings settings(path, QSettings::IniFormat);
     return settings.value(qtKey(key));
 }
@@ -43,6 +60,9 @@ QVariant toVariant(const StoredValueWrite& write) {
 // temporary file, rename it over the old one) before we return. Several keys written together
 // go out in that one rewrite of the file.
 bool writeValues(const QString& path, const std::vector<std::pair<std::string, QVariant>>& values) {
+    if (SettingsStore(path).problem()) {
+        return false;
+    }
     removeAbandonedSettingsLock(path);
     QSettings settings(path, QSettings::IniFormat);
     // A write that changes nothing is not made. The profile store writes its list and the
@@ -136,22 +156,85 @@ std::optional<std::string> writtenValue(const QString& path, const std::string& 
 
 bool removeAbandonedSettingsLock(const QString& settingsPath) {
     // QLockFile creates the lock, takes an flock on it and writes its owner's pid into it, in
-    // that order. An empty lock that nobody holds belongs to a process killed in between:
-    // QLockFile cannot tie it to any process and would make every write wait until it turns
-    // stale (30 s), on the main thread.
-    const QString path = settingsPath + QStringLiteral(".lock");
-    const QFileInfo lock(path);
-    if (!lock.isFile() || lock.size() != 0) {
+    // that order, and holds the flock as long as it holds the lock. A lock that starts with a
+    // pid it checks itself (it takes the lock over at once when that process is gone). One
+    // without (empty: its process was killed in between; anything else: not its own) it cannot
+    // tie to any process and would make every write wait until it turns stale (30 s), on the
+    // main thread.
+    const QString path = lockPathOf(settingsPath);
+    if (!QFileInfo(path).isFile()) {
         return false;
     }
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
-    const bool abandoned = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    char start[32] = {};
+    const ssize_t got = ::read(fd, start, sizeof start - 1);
+    const QByteArray pidLine =
+        QByteArray(start, got > 0 ? static_cast<qsizetype>(got) : 0).split('\n').value(0);
+    bool isNumber = false;
+    const bool startsWithPid = pidLine.toLongLong(&isNumber) > 0 && isNumber;
+    const bool abandoned = !startsWithPid && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     const bool removed = abandoned && QFile::remove(path);
     ::close(fd);
     return removed;
+}
+
+int removeInterruptedSaves(const QString& settingsPath) {
+    const QFileInfo file(settingsPath);
+    const QByteArray directory = QFile::encodeName(file.absolutePath());
+    const QByteArray prefix = QFile::encodeName(file.fileName()) + '.';
+    DIR* entries = ::opendir(directory.constData());
+    if (entries == nullptr) {
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent* entry = ::readdir(entries)) {
+        const QByteArray name(entry->d_name);
+        if (!name.startsWith(prefix) || name.size() != prefix.size() + 6) {
+            continue;
+        }
+        const QByteArray suffix = name.mid(prefix.size());
+        const auto isAlnum = [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        };
+        const auto isLower = [](char c) { return c >= 'a' && c <= 'z'; };
+        const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+        if (!std::all_of(suffix.begin(), suffix.end(), isAlnum) ||
+            std::all_of(suffix.begin(), suffix.end(), isLower) ||
+            std::all_of(suffix.begin(), suffix.end(), isDigit)) {
+            continue;
+        }
+        // A regular file itself, not what a link points to.
+        struct stat status {};
+        if (::fstatat(::dirfd(entries), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(status.st_mode) && ::unlinkat(::dirfd(entries), entry->d_name, 0) == 0) {
+            ++removed;
+        }
+    }
+    ::closedir(entries);
+    return removed;
+}
+
+std::optional<SettingsProblem> SettingsStore::problem() const {
+    for (const QString& path : {path_, lockPathOf(path_)}) {
+        if (otherThanAFile(path)) {
+            return SettingsProblem{SettingsProblem::Kind::notAFile, path};
+        }
+    }
+    // A regular file by now; O_NONBLOCK in case something else took its place meanwhile.
+    const int fd =
+        ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) {
+        return std::nullopt; // made by the first write
+    }
+    return SettingsProblem{SettingsProblem::Kind::unreadable, path_, error};
 }
 
 std::optional<std::string> SettingsStore::readBytes(const std::string& key) {

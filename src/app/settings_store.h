@@ -23,11 +23,30 @@
 
 namespace qb {
 
+// What keeps the settings file from being used. Only a regular file is ever opened at the
+// file's path or at its lock's: a FIFO there would block the open for ever, a directory at the
+// lock would make QLockFile wait for ever. A file the program cannot read is not written
+// either: a save would replace what it could not read.
+struct SettingsProblem {
+    enum class Kind {
+        notAFile,   // something other than a regular file (symbolic links followed) at `path`
+        unreadable, // a regular file that does not open for reading: `error` says why
+    };
+    Kind kind;
+    QString path; // the settings file, or its lock
+    int error = 0;
+};
+
 class SettingsStore final : public KeyValueStore {
 public:
     // The domain kept in the INI file at `path`; the file and its directory are made by the
     // first write.
     explicit SettingsStore(QString path) : path_(std::move(path)) {}
+
+    // Nothing while the file can be used (it may not exist yet). While there is a problem,
+    // reads find nothing where the file is not a regular one, and every write fails, leaving
+    // whatever is there alone.
+    [[nodiscard]] std::optional<SettingsProblem> problem() const;
 
     std::optional<std::string> readBytes(const std::string& key) override;
     std::optional<std::string> readText(const std::string& key) override;
@@ -50,9 +69,17 @@ private:
 // The user's standard domain.
 QString standardSettingsPath();
 
-// Removes the empty "<settings file>.lock" that a process killed in the middle of a save
-// leaves behind (no process holds it); true when one was removed. Every write calls it.
+// Removes a "<settings file>.lock" that a process killed in the middle of a save left behind
+// and that QLockFile cannot tie to a process (empty, or not starting with a pid), when nobody
+// holds it; true when one was removed. QLockFile would make every write wait until such a lock
+// is 30 s old, on the main thread. Every write calls it.
 bool removeAbandonedSettingsLock(const QString& settingsPath);
+// Removes the temporary files "<settings file>.XXXXXX" (six letters and digits, as QSaveFile
+// names them) that saves killed before their rename left beside the file, and returns how
+// many. A suffix of six lower-case letters or six digits is kept: it may be the user's own copy
+// (".backup", ".202401"). Only a process that knows no other copy of the program saves may call
+// it: at start, once the single-instance guard is its own.
+int removeInterruptedSaves(const QString& settingsPath);
 std::unique_ptr<SettingsStore> openStandardSettings();
 
 // Named suites, each a file of its own beside the standard domain.

@@ -10,6 +10,7 @@
 
 #include "key_capture.h"
 #include "localization.h"
+#include "shortcut_display.h"
 #include "shortcut_label.h"
 #include "window_parts.h"
 
@@ -136,7 +137,7 @@ bool ShortcutRecorder::capture(const QKeyEvent& event) {
             return QString::fromStdString(text).toUpper().toStdString();
         });
     captured_ = SavedShortcut(key->keyCode, key->flags, label);
-    field_->setText(QString::fromStdString(label));
+    field_->setText(shortcutDisplayText(*captured_));
     save_->setEnabled(true);
     save_->setFocus(Qt::OtherFocusReason);
     return true;

@@ -16,8 +16,11 @@
 #include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QTimer>
 
+#include "console_message.h"
+#include "localization.h"
 #include "window_activation.h"
 
 namespace qb {
@@ -28,8 +31,14 @@ namespace {
 constexpr int connectTimeoutMs = 3000;
 // A peer that has not sent its request by then is dropped.
 constexpr int requestTimeoutMs = 2000;
-// Longer than any request we understand; a peer sending more is not one of us.
-constexpr qint64 requestLimit = 600;
+// Longer than any request we understand (a control with a long profile name, percent-encoded);
+// a peer sending more is not one of us.
+constexpr qint64 requestLimit = 16384;
+// A later start waits this long for the answer to its control: a switch-on waits for the
+// grab, which answers within a second.
+constexpr int answerTimeoutMs = 10000;
+// Longer than any answer the running copy gives.
+constexpr qsizetype answerLimit = 16384;
 // How often the first copy checks that its socket is still there, and how soon it tries
 // again to accept after running out of file descriptors.
 constexpr int watchdogIntervalMs = 2000;
@@ -96,25 +105,72 @@ SingleInstance::~SingleInstance() {
     closeListener();
 }
 
+namespace {
+
+// A private directory of ours at `path`, made when missing; empty when there is none to be had
+// there (another user's, a symbolic link, a file).
+QString ownDirectory(const QString& path) {
+    const QByteArray encoded = QFile::encodeName(path);
+    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST) {
+        return {};
+    }
+    return isPrivateDirectory(encoded, /*narrow=*/true) ? path : QString();
+}
+
+// Nothing, or a socket, at the path: the guard's name can be bound there (a socket left
+// behind is replaced). A directory or a file someone put there cannot, and is left alone.
+bool freeForSocket(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) != 0 ? errno == ENOENT
+                                                                    : S_ISSOCK(info.st_mode);
+}
+
+} // namespace
+
 QString SingleInstance::defaultName() {
     const QString socketName = QStringLiteral("quillbrook-%1.socket").arg(getuid());
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(QFile::decodeName(runtime)) &&
-        isPrivateDirectory(runtime, /*narrow=*/false)) {
-        return QFile::decodeName(runtime) + QLatin1Char('/') + socketName;
+    // Where the socket may live, best first: the runtime directory; without one (a session
+    // started without logind, su, a container) a directory of our own in the shared temporary
+    // directory, never the shared directory itself, where another user could put a socket of
+    // theirs under our name first; and where another user took that directory's name, one in
+    // our cache directory, which nobody else can write. Every copy of this user goes down the
+    // same list and stops at the same place.
+    const auto runtimePlace = [] {
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        return !runtime.isEmpty() && QDir::isAbsolutePath(QFile::decodeName(runtime)) &&
+                       isPrivateDirectory(runtime, /*narrow=*/false)
+                   ? QFile::decodeName(runtime)
+                   : QString();
+    };
+    const auto temporaryPlace = [] {
+        return ownDirectory(QDir::tempPath() + QStringLiteral("/quillbrook-%1").arg(getuid()));
+    };
+    const auto cachePlace = [] {
+        const QString cache =
+            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        return !cache.isEmpty() && QDir().mkpath(cache)
+                   ? ownDirectory(cache + QStringLiteral("/quillbrook"))
+                   : QString();
+    };
+    QString inTheWay;
+    for (const auto& placeOf : {+runtimePlace, +temporaryPlace, +cachePlace}) {
+        const QString place = placeOf(); // made only when the ones before it would not do
+        if (place.isEmpty()) {
+            continue;
+        }
+        const QString path = place + QLatin1Char('/') + socketName;
+        if (!freeForSocket(path)) {
+            inTheWay = inTheWay.isEmpty() ? path : inTheWay;
+            continue;
+        }
+        if (!inTheWay.isEmpty()) {
+            sayOnStandardError(L("instance.elsewhere", inTheWay, path));
+        }
+        return path;
     }
-    // No runtime directory (a session started without logind, su, a container): a directory
-    // of our own in the shared temporary directory, never the shared directory itself, where
-    // another user could put a socket of theirs under our name first.
-    const QByteArray own =
-        QFile::encodeName(QDir::tempPath() + QStringLiteral("/quillbrook-%1").arg(getuid()));
-    if (::mkdir(own.constData(), 0700) != 0 && errno != EEXIST) {
-        return {};
-    }
-    if (!isPrivateDirectory(own, /*narrow=*/true)) {
-        return {};
-    }
-    return QFile::decodeName(own) + QLatin1Char('/') + socketName;
+    // Then there is no guard at all rather than one another user could answer for us.
+    sayOnStandardError(L("instance.nowhere"));
+    return {};
 }
 
 void SingleInstance::setLaunchTokens(const LaunchTokens& tokens) {
@@ -203,6 +259,44 @@ Answer whoAnswers(const QString& name, int waitMs) {
     return {Answer::From::thisUser, fd};
 }
 
+// Sends all of `bytes`; false when the peer hung up first.
+bool sendAll(int fd, const QByteArray& bytes) {
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const auto n = ::send(fd, bytes.constData() + sent,
+                              static_cast<std::size_t>(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        sent += n;
+    }
+    return true;
+}
+
+// One line from a blocking descriptor whose receive timeout is set; empty when none came
+// whole before the peer hung up, the time ran out or the line grew too long.
+QByteArray receiveLine(int fd) {
+    QByteArray line;
+    std::array<char, 512> chunk{};
+    while (line.size() <= answerLimit) {
+        const ssize_t n = ::recv(fd, chunk.data(), chunk.size(), 0);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return {};
+        }
+        line.append(chunk.data(), n);
+        if (const qsizetype end = line.indexOf('\n'); end >= 0) {
+            return line.left(end + 1);
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 bool SingleInstance::handOver() {
@@ -221,18 +315,34 @@ bool SingleInstance::handOver() {
     case Answer::From::thisUser:
         break;
     }
-    const QByteArray line = request(launchTokens);
-    qsizetype sent = 0;
-    while (sent < line.size()) {
-        const auto n = ::send(answer.fd, line.constData() + sent,
-                              static_cast<std::size_t>(line.size() - sent), MSG_NOSIGNAL);
-        if (n <= 0) {
-            break; // it hung up on us; it runs all the same
-        }
-        sent += n;
-    }
+    // When it hangs up on us, it runs all the same.
+    sendAll(answer.fd, request(launchTokens));
     ::close(answer.fd);
     return true;
+}
+
+SingleInstance::Asked SingleInstance::ask(const QByteArray& request) {
+    const Answer answer = whoAnswers(name_, connectTimeoutMs);
+    switch (answer.from) {
+    case Answer::From::nobody:
+    case Answer::From::anotherUser:
+        return {};
+    case Answer::From::busy:
+        return {Asked::From::noAnswer, {}};
+    case Answer::From::thisUser:
+        break;
+    }
+    const timeval timeout{answerTimeoutMs / 1000, (answerTimeoutMs % 1000) * 1000};
+    ::setsockopt(answer.fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    Asked asked{Asked::From::noAnswer, {}};
+    if (sendAll(answer.fd, request)) {
+        asked.reply = receiveLine(answer.fd);
+        if (!asked.reply.isEmpty()) {
+            asked.from = Asked::From::answered;
+        }
+    }
+    ::close(answer.fd);
+    return asked;
 }
 
 bool SingleInstance::listen() {
@@ -365,6 +475,12 @@ public:
         }
     }
     [[nodiscard]] const QByteArray& received() const { return received_; }
+    // The answer to a control; the peer waits for it, so a few bytes fit its buffer at once.
+    void reply(const QByteArray& bytes) {
+        if (fd_ >= 0) {
+            sendAll(fd_, bytes);
+        }
+    }
     // Takes what arrived, up to one byte past the longest request; true once the peer hung up
     // or the connection failed.
     bool receive() {
@@ -425,6 +541,10 @@ void SingleInstance::read(Connection* connection) {
         return; // the rest is still on its way (bounded by the timeout)
     }
     const QByteArray bytes = pending;
+    if (const std::optional<ControlCommand> command = parseCommand(bytes)) {
+        answerCommand(connection, *command);
+        return;
+    }
     drop(connection);
     const auto tokens = parseRequest(bytes);
     if (!tokens) {
@@ -433,6 +553,22 @@ void SingleInstance::read(Connection* connection) {
     handActivationToToolkit(*tokens);
     emit showRequested(tokens->activation, tokens->startupId);
     activateShownWindow(*tokens);
+}
+
+void SingleInstance::answerCommand(Connection* connection, const ControlCommand& command) {
+    // Taken out of the open connections first: the handler may run the event loop (a dialog,
+    // the grab's answer), and the request's deadline must not drop the connection meanwhile.
+    const auto found = std::find(open_.begin(), open_.end(), connection);
+    if (found == open_.end()) {
+        return;
+    }
+    open_.erase(found);
+    connection->notifier().setEnabled(false);
+    const ControlAnswer answer =
+        commandHandler_ ? commandHandler_(command) : ControlAnswer{false, QString()};
+    connection->reply(formatAnswer(answer));
+    connection->hangUp();
+    connection->deleteLater();
 }
 
 } // namespace qb

@@ -6,6 +6,10 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QGuiApplication>
+#include <QSocketNotifier>
+
+#include "xembed_tray.h"
 
 namespace qb {
 
@@ -43,7 +47,8 @@ bool statusNotifierHostRegistered() {
 }
 
 TrayHostWatcher::TrayHostWatcher(bool registered, QObject* parent)
-    : QObject(parent), registered_(registered) {
+    : QObject(parent), registered_(registered), statusNotifierHost_(registered) {
+    watchXEmbedTray();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         return;
@@ -79,7 +84,44 @@ void TrayHostWatcher::hostUnregisteredSignal() {
     answer(false);
 }
 
+TrayHostWatcher::~TrayHostWatcher() = default;
+
+void TrayHostWatcher::watchXEmbedTray() {
+    // Qt docks a tray icon in an XEmbed tray only on its X11 platform; under Wayland an X11
+    // tray on Xwayland is none for this program.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return;
+    }
+    xembed_ = std::make_unique<XEmbedTrayWatch>();
+    if (xembed_->fd() < 0) {
+        xembed_.reset();
+        return;
+    }
+    xembedNotifier_ = new QSocketNotifier(xembed_->fd(), QSocketNotifier::Read, this);
+    connect(xembedNotifier_, &QSocketNotifier::activated, this, &TrayHostWatcher::xembedTrayEvents);
+    update();
+}
+
+void TrayHostWatcher::xembedTrayEvents() {
+    const bool changed = xembed_->readEvents();
+    if (!xembed_->connected()) {
+        // The X server is gone: its descriptor would only report the end, again and again.
+        delete xembedNotifier_;
+        xembedNotifier_ = nullptr;
+        xembed_.reset();
+    }
+    if (changed) {
+        update();
+    }
+}
+
 void TrayHostWatcher::answer(bool registered) {
+    statusNotifierHost_ = registered;
+    update();
+}
+
+void TrayHostWatcher::update() {
+    const bool registered = statusNotifierHost_ || (xembed_ != nullptr && xembed_->present());
     if (registered != registered_) {
         registered_ = registered;
         emit hostChanged(registered);

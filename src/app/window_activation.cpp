@@ -7,9 +7,13 @@
 
 #include <xcb/xcb.h>
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QWidget>
 #include <QWindow>
 
+#include "focus_tracker.h"
 #include "single_instance.h"
 
 namespace qb {
@@ -121,6 +125,22 @@ void activateShownWindow(const LaunchTokens& tokens) {
     // The token's characters need no quoting in the message (no blank, quote or backslash).
     sendStartupMessage(connection, root, QByteArrayLiteral("remove: ID=") + tokens.startupId);
     xcb_flush(connection);
+}
+
+bool activationTokenPending() {
+    return onPlatform("wayland") && !qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN");
+}
+
+void raiseWithoutToken(QWidget* window) {
+    if (!onPlatform("wayland") || window == nullptr) {
+        return;
+    }
+    QBRaiseOwnWindow([target = QPointer<QWidget>(window)](bool raised) {
+        QWidget* shown = target.data();
+        if (!raised && shown != nullptr && shown->isVisible()) {
+            QApplication::alert(shown);
+        }
+    });
 }
 
 } // namespace qb

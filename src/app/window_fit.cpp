@@ -13,6 +13,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "focus_tracker.h"
+
 namespace qb {
 
 namespace {
@@ -73,8 +75,16 @@ void WindowFitter::fit(QSize wanted, std::optional<QPoint> framePos) {
     const QRect inner = window_->geometry();
     QMargins frame(inner.left() - frameRect.left(), inner.top() - frameRect.top(),
                    frameRect.right() - inner.right(), frameRect.bottom() - inner.bottom());
-    if (frame.isNull() && !window_->isVisible()) {
+    // On Wayland the compositor draws the frame and the toolkit never learns its size.
+    const bool wayland = QGuiApplication::platformName() == QLatin1String("wayland");
+    if (frame.isNull() && (!window_->isVisible() || wayland)) {
         frame = expectedFrame;
+    }
+    QRect available = screen->availableGeometry();
+    // There the toolkit takes the whole screen for available; KWin's script reports what its
+    // panels leave (focus_tracker.h). Only the size counts: the compositor places the window.
+    if (const std::optional<QRect> area = QBCompositorWorkArea(); wayland && area) {
+        available.setSize(area->size().boundedTo(available.size()));
     }
     // The room a scroll bar takes beside the content, as the scroll area lays it out.
     int extent = scroller_->verticalScrollBar()->sizeHint().width();
@@ -83,8 +93,7 @@ void WindowFitter::fit(QSize wanted, std::optional<QPoint> framePos) {
         extent += scroller_->style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr,
                                                   scroller_);
     }
-    const WindowFit placement =
-        fitWindow(natural_, wanted, frame, screen->availableGeometry(), extent, framePos);
+    const WindowFit placement = fitWindow(natural_, wanted, frame, available, extent, framePos);
     if (placement.shrunk) {
         window_->setMinimumSize(smallestClient.boundedTo(placement.client));
         window_->setMaximumSize(natural_.width() + extent, natural_.height() + extent);

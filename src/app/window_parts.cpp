@@ -3,7 +3,11 @@
 
 #include <cmath>
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHBoxLayout>
@@ -12,6 +16,30 @@
 #include <QPushButton>
 
 namespace qb {
+
+namespace {
+
+// Passes a wheel event on to the control's parents (the scrolling page) unless the control
+// has the focus. Ignored and not delivered, the event goes up the widget tree as one the
+// control did not want.
+class WheelOnlyWithFocus final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Wheel) {
+            const auto* control = qobject_cast<QWidget*>(watched);
+            if (control != nullptr && !control->hasFocus()) {
+                event->ignore();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
 
 QFont windowFont(int designSize, QFont::Weight weight, bool monospaced) {
     const QFont base = QApplication::font();
@@ -68,6 +96,30 @@ QHBoxLayout* row(int spacing) {
     layout->setSpacing(spacing);
     layout->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return layout;
+}
+
+void takeWheelOnlyWithFocus(QWidget* root) {
+    auto* filter = new WheelOnlyWithFocus(root);
+    QList<QWidget*> controls;
+    for (QComboBox* box : root->findChildren<QComboBox*>()) {
+        controls << box;
+    }
+    for (QAbstractSpinBox* box : root->findChildren<QAbstractSpinBox*>()) {
+        controls << box;
+    }
+    for (QAbstractSlider* slider : root->findChildren<QAbstractSlider*>()) {
+        controls << slider;
+    }
+    for (QWidget* control : controls) {
+        // Not scroll bars: they are the page's own.
+        if (qobject_cast<QAbstractSlider*>(control) != nullptr && control->inherits("QScrollBar")) {
+            continue;
+        }
+        if (control->focusPolicy() == Qt::WheelFocus) {
+            control->setFocusPolicy(Qt::StrongFocus);
+        }
+        control->installEventFilter(filter);
+    }
 }
 
 } // namespace qb

@@ -36,5 +36,10 @@ void makeSecondary(QLabel* label);
 QPushButton* pushButton(const QString& text);
 // A horizontal row with the given spacing and no margins, its children at the leading edge.
 QHBoxLayout* row(int spacing);
+// Menus, spin boxes and sliders under `root` take the mouse wheel only while they have the
+// keyboard focus, and the wheel never gives them the focus: a wheel turned (or a finger slid
+// on the Magic Mouse) while the pointer passes over one scrolls the page instead of changing
+// a setting.
+void takeWheelOnlyWithFocus(QWidget* root);
 
 } // namespace qb

@@ -2,6 +2,7 @@
 #include "focus_tracker.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -31,6 +32,8 @@ const QString kwinService = QStringLiteral("org.kde.KWin");
 const QString gnomeShellService = QStringLiteral("org.gnome.Shell");
 const QString kwinScriptName = QStringLiteral("quillbrook-focus");
 const QString kwinScriptResource = QStringLiteral(":/quillbrook/kwin/quillbrook-focus.js");
+const QString kwinWindowResource = QStringLiteral(":/quillbrook/kwin/quillbrook-window.js");
+const QString raiseMethod = QStringLiteral("RaiseOwnWindow");
 
 QDBusMessage kwinScripting(const QString& method, const QVariantList& arguments) {
     QDBusMessage call =
@@ -73,6 +76,7 @@ std::optional<FocusReport> reportArguments(const QDBusMessage& message) {
 // Told of every change of the reported pid, through the event loop: the report's handler
 // answers the compositor first.
 std::function<void()> focusReportWatcher;
+std::function<void()> workAreaWatcher;
 
 void reportFocusChange() {
     if (focusReportWatcher && QCoreApplication::instance() != nullptr) {
@@ -121,6 +125,7 @@ public:
     }
 
     [[nodiscard]] const FocusReport& report() const { return report_; }
+    [[nodiscard]] const std::optional<QRect>& workArea() const { return workArea_; }
 
     QString introspect(const QString&) const override {
         return QStringLiteral(
@@ -128,14 +133,24 @@ public:
                    "<!-- Also taken with the pid alone, from reporters of earlier packages. -->"
                    "<arg name=\"pid\" type=\"i\" direction=\"in\"/>"
                    "<arg name=\"appId\" type=\"s\" direction=\"in\"/></method>"
+                   "<method name=\"WorkArea\"><arg name=\"x\" type=\"i\" direction=\"in\"/>"
+                   "<arg name=\"y\" type=\"i\" direction=\"in\"/>"
+                   "<arg name=\"width\" type=\"i\" direction=\"in\"/>"
+                   "<arg name=\"height\" type=\"i\" direction=\"in\"/></method>"
                    "</interface>")
             .arg(QLatin1String(focusInterface));
     }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         if (message.type() != QDBusMessage::MethodCallMessage ||
-            message.interface() != QLatin1String(focusInterface) ||
-            message.member() != QStringLiteral("WindowActivated")) {
+            message.interface() != QLatin1String(focusInterface)) {
+            return false;
+        }
+        if (message.member() == QStringLiteral("WorkArea")) {
+            takeWorkArea(message, connection);
+            return true;
+        }
+        if (message.member() != QStringLiteral("WindowActivated")) {
             return false;
         }
         std::optional<FocusReport> report = reportArguments(message);
@@ -173,6 +188,61 @@ public:
     }
 
 private:
+    // The area windows may take on the active screen, from KWin only (numbers as a script
+    // sends them); a change is passed on through the event loop.
+    void takeWorkArea(const QDBusMessage& message, const QDBusConnection& connection) {
+        const QVariantList arguments = message.arguments();
+        std::array<int, 4> values{};
+        bool valid = compositor_ == Compositor::kwin && arguments.size() == 4;
+        for (std::size_t i = 0; valid && i < values.size(); ++i) {
+            bool ok = false;
+            const double value = arguments.at(static_cast<qsizetype>(i)).toDouble(&ok);
+            valid = ok && value >= -1e6 && value <= 1e6;
+            values[i] = static_cast<int>(value);
+        }
+        if (!valid || values[2] <= 0 || values[3] <= 0) {
+            connection.send(message.createErrorReply(
+                QDBusError::InvalidArgs, QStringLiteral("WorkArea(i x, i y, i width, i height)")));
+            return;
+        }
+        const QRect area(values[0], values[1], values[2], values[3]);
+        if (!ownerKnown_) {
+            // The first report can come before the answer of who the compositor is.
+            pendingArea_ = PendingArea{message.service(), area};
+        } else if (message.service() != owner_ || owner_.isEmpty()) {
+            connection.send(message.createErrorReply(
+                QDBusError::AccessDenied, QStringLiteral("only the compositor reports the area")));
+            return;
+        } else {
+            setWorkArea(area);
+        }
+        if (message.isReplyRequired()) {
+            connection.send(message.createReply());
+        }
+    }
+
+    void setWorkArea(std::optional<QRect> area) {
+        if (workArea_ == area) {
+            return;
+        }
+        workArea_ = area;
+        if (workAreaWatcher && QCoreApplication::instance() != nullptr) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [] {
+                    if (workAreaWatcher) {
+                        workAreaWatcher();
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    }
+
+    struct PendingArea {
+        QString sender;
+        QRect area;
+    };
+
     struct Pending {
         QString sender;
         FocusReport report;
@@ -192,51 +262,119 @@ private:
         }
         pending_.reset();
         reportFocusChange();
+        setWorkArea(pendingArea_ && !owner_.isEmpty() && pendingArea_->sender == owner_
+                        ? std::optional<QRect>(pendingArea_->area)
+                        : std::nullopt);
+        pendingArea_.reset();
         if (compositor_ == Compositor::kwin && !owner_.isEmpty()) {
             loadKWinScript();
         }
     }
 
-    // KWin takes scripts by file: the script travels inside the program, so it always
-    // matches it, and is written to the user's private runtime directory to be loaded.
-    void loadKWinScript() {
-        const QString directory = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        QFile source(kwinScriptResource);
-        if (directory.isEmpty() || !source.open(QIODevice::ReadOnly)) {
+public:
+    void raiseOwnWindow(std::function<void(bool)> done) {
+        if (owner_.isEmpty()) {
+            done(false);
             return;
         }
-        const QString path = QDir(directory).filePath(QStringLiteral("quillbrook-focus.js"));
+        if (compositor_ == Compositor::kwin) {
+            runWindowScript(true, std::move(done));
+            return;
+        }
+        // The extension's object on the Shell's own connection; it checks who asks.
+        QDBusMessage ask =
+            QDBusMessage::createMethodCall(gnomeShellService, QLatin1String(focusPath),
+                                           QLatin1String(focusInterface), raiseMethod);
+        ask.setAutoStartService(false);
+        auto* call = new QDBusPendingCallWatcher(bus_.asyncCall(ask, 5000), this);
+        QObject::connect(call, &QDBusPendingCallWatcher::finished, this,
+                         [done](QDBusPendingCallWatcher* answered) {
+                             answered->deleteLater();
+                             const QDBusPendingReply<bool> reply = *answered;
+                             done(reply.isValid() && reply.value());
+                         });
+    }
+
+    // Under Plasma: keeps this program's windows inside the area their screen leaves.
+    void keepOwnWindowInside() {
+        if (compositor_ == Compositor::kwin && !owner_.isEmpty()) {
+            runWindowScript(false, [](bool) {});
+        }
+    }
+
+private:
+    // The script names this process's id: it places (and raises) this program's windows and
+    // no others.
+    void runWindowScript(bool raise, std::function<void(bool)> done) {
+        QFile source(kwinWindowResource);
+        if (!source.open(QIODevice::ReadOnly)) {
+            done(false);
+            return;
+        }
+        const QByteArray text =
+            source.readAll()
+                .replace("QB_OWN_PID", QByteArray::number(QCoreApplication::applicationPid()))
+                .replace("QB_RAISE", raise ? "true" : "false");
+        const QString name =
+            raise ? QStringLiteral("quillbrook-raise") : QStringLiteral("quillbrook-place");
+        loadKWinScript(name, text, [this, name, done](bool loaded) {
+            // It ran at the start; unloaded, so that the next request can load it again.
+            bus_.asyncCall(kwinScripting(QStringLiteral("unloadScript"), {name}));
+            done(loaded);
+        });
+    }
+
+    // KWin takes scripts by file: the scripts travel inside the program, so they always match
+    // it, and are written to the user's private runtime directory to be loaded.
+    void loadKWinScript() {
+        QFile source(kwinScriptResource);
+        if (!source.open(QIODevice::ReadOnly)) {
+            return;
+        }
+        loadKWinScript(kwinScriptName, source.readAll(),
+                       [this](bool loaded) { scriptLoaded_ = scriptLoaded_ || loaded; });
+    }
+
+    void loadKWinScript(const QString& name, const QByteArray& text,
+                        std::function<void(bool)> started) {
+        const QString directory = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        const QString path = QDir(directory).filePath(name + QStringLiteral(".js"));
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(source.readAll()) < 0 ||
+        if (directory.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(text) < 0 ||
             !file.commit()) {
+            started(false);
             return;
         }
         // A copy that ended without unloading left its script behind under the same name,
         // and KWin refuses to load a name twice.
         auto* unload = new QDBusPendingCallWatcher(
-            bus_.asyncCall(kwinScripting(QStringLiteral("unloadScript"), {kwinScriptName})), this);
-        QObject::connect(unload, &QDBusPendingCallWatcher::finished, this,
-                         [this, path](QDBusPendingCallWatcher* call) {
-                             call->deleteLater();
-                             auto* load = new QDBusPendingCallWatcher(
-                                 bus_.asyncCall(kwinScripting(QStringLiteral("loadScript"),
-                                                              {path, kwinScriptName})),
-                                 this);
-                             QObject::connect(load, &QDBusPendingCallWatcher::finished, this,
-                                              [this](QDBusPendingCallWatcher* loaded) {
-                                                  loaded->deleteLater();
-                                                  scriptLoaded(*loaded);
-                                              });
-                         });
-    }
-
-    void scriptLoaded(const QDBusPendingReply<int>& reply) {
-        if (!reply.isValid() || reply.value() < 0) {
-            return;
-        }
-        scriptLoaded_ = true;
-        // start() runs the scripts loaded since; the script then reports the active window.
-        bus_.asyncCall(kwinScripting(QStringLiteral("start"), {}));
+            bus_.asyncCall(kwinScripting(QStringLiteral("unloadScript"), {name})), this);
+        QObject::connect(
+            unload, &QDBusPendingCallWatcher::finished, this,
+            [this, path, name, started](QDBusPendingCallWatcher* call) {
+                call->deleteLater();
+                auto* load = new QDBusPendingCallWatcher(
+                    bus_.asyncCall(kwinScripting(QStringLiteral("loadScript"), {path, name})),
+                    this);
+                QObject::connect(load, &QDBusPendingCallWatcher::finished, this,
+                                 [this, started](QDBusPendingCallWatcher* loaded) {
+                                     loaded->deleteLater();
+                                     const QDBusPendingReply<int> reply = *loaded;
+                                     if (!reply.isValid() || reply.value() < 0) {
+                                         started(false);
+                                         return;
+                                     }
+                                     // start() runs the scripts loaded since.
+                                     auto* run = new QDBusPendingCallWatcher(
+                                         bus_.asyncCall(kwinScripting(QStringLiteral("start"), {})),
+                                         this);
+                                     QObject::connect(run, &QDBusPendingCallWatcher::finished, this,
+                                                      [started](QDBusPendingCallWatcher* ran) {
+                                                          ran->deleteLater();
+                                                          started(!ran->isError());
+                                                      });
+                                 });
+            });
     }
 
     Compositor compositor_;
@@ -246,6 +384,8 @@ private:
     QString owner_;
     std::optional<Pending> pending_;
     FocusReport report_;
+    std::optional<QRect> workArea_;
+    std::optional<PendingArea> pendingArea_;
     bool scriptLoaded_ = false;
 };
 
@@ -303,6 +443,28 @@ void QBStartFocusTracking() {
 
 void QBWatchFocusReports(std::function<void()> changed) {
     focusReportWatcher = std::move(changed);
+}
+
+std::optional<QRect> QBCompositorWorkArea() {
+    return receiver ? receiver->workArea() : std::nullopt;
+}
+
+void QBWatchCompositorWorkArea(std::function<void()> changed) {
+    workAreaWatcher = std::move(changed);
+}
+
+void QBKeepOwnWindowInWorkArea() {
+    if (receiver) {
+        receiver->keepOwnWindowInside();
+    }
+}
+
+void QBRaiseOwnWindow(std::function<void(bool raised)> done) {
+    if (!receiver) {
+        done(false);
+        return;
+    }
+    receiver->raiseOwnWindow(std::move(done));
 }
 
 void QBStopFocusTracking() {

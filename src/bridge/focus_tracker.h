@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include <QRect>
+
 namespace qb {
 
 // The DBus object that receives focus reports: the KWin script and the GNOME Shell extension
@@ -31,6 +33,24 @@ void QBStartFocusTracking();
 void QBWatchFocusReports(std::function<void()> changed);
 // Unloads the KWin script; the object goes with the process.
 void QBStopFocusTracking();
+
+// The area of the active screen that windows may take (the screen less its panels), as KWin
+// reports it on Plasma Wayland, where the toolkit knows only the whole screen; nothing
+// elsewhere. `changed` is called on the main thread when it changes; one watcher.
+std::optional<QRect> QBCompositorWorkArea();
+void QBWatchCompositorWorkArea(std::function<void()> changed);
+// Under Plasma on Wayland, where a program cannot place its window, has KWin keep this
+// program's windows inside that area (a KWin script the program loads for it, which moves and
+// shortens them there and touches no other window). Nothing elsewhere.
+void QBKeepOwnWindowInWorkArea();
+
+// Brings this program's own window to the front where a Wayland program cannot do it itself
+// (a start without an activation token): under Plasma through a KWin script the program loads
+// for it (quillbrook-window.js, which also keeps the window inside the area), under GNOME through
+// the focus extension, which raises only windows of the process that owns the report object's name
+// and asks it. `done` gets true once the compositor took the request, false where there is none to
+// ask (then nothing raised it).
+void QBRaiseOwnWindow(std::function<void(bool raised)> done);
 
 // The process id of the frontmost application. X11: the active window's _NET_WM_PID. Wayland:
 // the pid the compositor reported last. 0 when there is none to be had (no active window, a

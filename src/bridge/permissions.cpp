@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Permission queries: a few access() calls and at most one read of /dev/input, no open of a
-// device. access() checks the real uid, which is the user's own for a program that is never
-// set-uid.
+// Permission queries: a few access() calls, at most one read of /dev/input, and one open of
+// uinput (closed at once). access() checks the real uid, which is the user's own for a program
+// that is never set-uid.
 #include "permissions.h"
 
 #include <array>
@@ -14,7 +14,9 @@
 #include <utility>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
@@ -23,10 +25,27 @@ namespace qb {
 
 namespace {
 
+// What opening the node for writing would answer: the user may (the mode and the seat's ACL),
+// it is a character device (not a file or a FIFO someone left there), and its driver is there
+// (a node without one opens with ENODEV or ENXIO). The uinput device the open makes is closed
+// at once.
+bool mayOpenUinput(const std::string& path) {
+    struct stat node {};
+    if (::access(path.c_str(), W_OK) != 0 || ::stat(path.c_str(), &node) != 0 ||
+        !S_ISCHR(node.st_mode)) {
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
 bool mayPostUnder(const std::string& devDir) {
     // Older kernels and some distributions put the node under /dev/input.
-    return ::access((devDir + "/uinput").c_str(), W_OK) == 0 ||
-           ::access((devDir + "/input/uinput").c_str(), W_OK) == 0;
+    return mayOpenUinput(devDir + "/uinput") || mayOpenUinput(devDir + "/input/uinput");
 }
 
 bool mayWatchUnder(const std::string& inputDir, const std::string& node) {

@@ -12,7 +12,8 @@ class QSocketNotifier;
 
 namespace qb {
 
-// May post input: /dev/uinput can be opened for writing.
+// May post input: /dev/uinput is a character device that opens for writing (the user may, and
+// its driver is there).
 bool QBMayPostInput();
 // May watch input: the Magic Mouse's event node (`sensorNode`, the one the sensor last
 // found) can be opened for reading (with no mouse known: the input event nodes can be).

@@ -74,7 +74,8 @@ TEST(Actions, RecordedShortcutIsReplayedByKeyPosition) {
     ControllerFixture f;
     f.c().perform(action::custom, SavedShortcut(11, 0x100000, "⌘B"));
     EXPECT_EQ(f.platform.output, combo(KEY_B, {KEY_LEFTMETA}));
-    EXPECT_EQ(f.view().lastAction(), QStringLiteral("\u00B7 ⌘B"));
+    // The live line names it as the desktop does.
+    EXPECT_EQ(f.view().lastAction(), QStringLiteral("\u00B7 Super+B"));
 
     f.platform.output.clear();
     f.c().perform(action::custom, SavedShortcut(40, 0x1E0000, "⌃⌥⇧⌘K"));

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSystemTrayIcon>
 
 #include <gtest/gtest.h>
@@ -254,6 +255,72 @@ TEST(ApplicationProfiles, CancellingTheDialogChangesNoBinding) {
                                                    dialog.reject();
                                                }));
     EXPECT_EQ(f.settingsFile(), before);
+}
+
+TEST(ApplicationProfiles, TheDialogOffersNeitherTheProgramNorItsOwnWindow) {
+    Bound f;
+    f.platform.choices = {
+        ApplicationChoice{firefox, "firefox", true},
+        ApplicationChoice{ApplicationIdentity{std::nullopt,
+                                              "io.github.quillbrook.Quillbrook.desktop", "",
+                                              "Quillbrook"},
+                          "io.github.quillbrook.Quillbrook", false},
+        ApplicationChoice{
+            ApplicationIdentity{static_cast<std::int32_t>(QCoreApplication::applicationPid()), "",
+                                "quillbrook", "Quillbrook"},
+            "", true}};
+    QStringList keys;
+    ASSERT_TRUE(withDialog<ApplicationsDialog>(
+        [&] { f.c().chooseApplications(); },
+        [&](ApplicationsDialog& dialog) {
+            for (int i = 0; i < dialog.list()->count(); ++i) {
+                keys << dialog.list()->item(i)->data(Qt::UserRole).toString();
+            }
+            dialog.reject();
+        }));
+    // Chromium is the fixture's binding of another profile, listed as such.
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("org.mozilla.firefox.desktop"),
+                                 QStringLiteral("chromium")}));
+}
+
+TEST(ApplicationProfiles, TheDialogSaysWhenGnomeShellsExtensionIsOffAndSwitchesItOn) {
+    using Kind = FocusExtensionState::Kind;
+    struct Case {
+        const char* name;
+        Kind state;
+        bool enableSucceeds;
+        const char* notice; // nullptr: no line
+        bool button;
+        const char* afterClick; // the line after the button, when there is one
+    };
+    for (const Case& row :
+         {Case{"not GNOME on Wayland", Kind::notNeeded, true, nullptr, false, nullptr},
+          Case{"on", Kind::on, true, nullptr, false, nullptr},
+          Case{"not loaded", Kind::notFound, true, "extension.missing", false, nullptr},
+          Case{"off, switched on", Kind::off, true, "extension.off", true, "extension.enabled"},
+          Case{"off, the shell refuses", Kind::off, false, "extension.off", true,
+               "extension.failed"}}) {
+        SCOPED_TRACE(row.name);
+        Bound f;
+        f.platform.extension = {row.state, "quillbrook-focus@quillbrook.github.io"};
+        f.platform.extensionEnableSucceeds = row.enableSucceeds;
+        ASSERT_TRUE(withDialog<ApplicationsDialog>(
+            [&] { f.c().chooseApplications(); },
+            [&](ApplicationsDialog& dialog) {
+                EXPECT_EQ(dialog.extensionNotice()->isVisibleTo(&dialog), row.notice != nullptr);
+                if (row.notice != nullptr) {
+                    EXPECT_EQ(dialog.extensionNotice()->text(), L(row.notice));
+                }
+                EXPECT_EQ(dialog.extensionButton()->isVisibleTo(&dialog), row.button);
+                if (row.button) {
+                    dialog.extensionButton()->click();
+                    EXPECT_EQ(dialog.extensionNotice()->text(), L(row.afterClick));
+                    EXPECT_EQ(dialog.extensionButton()->isVisibleTo(&dialog), !row.enableSucceeds);
+                }
+                dialog.reject();
+            }));
+        EXPECT_EQ(f.platform.extensionEnables, row.button ? 1 : 0);
+    }
 }
 
 } // namespace

@@ -173,6 +173,21 @@ self_test_icon_with_extra_sizes)
     expect_status 0
     expect_output "$expected/self-test.txt"
     ;;
+no_display)
+    # No display at all, or one that nobody answers: a plain message and status 1, never the
+    # toolkit's abort (status 134, a core dump) with its advice to reinstall.
+    for display in none :98765; do
+        if [[ $display == none ]]; then unset_display=(-u DISPLAY); else unset_display=(DISPLAY=$display); fi
+        env -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY \
+            "${unset_display[@]}" XDG_RUNTIME_DIR="$work" LANGUAGE=en LC_ALL=C.UTF-8 \
+            "$program" >"$work/out.txt" 2>"$work/err.txt"
+        status=$?
+        last_label="display $display"
+        [[ $status -eq 1 ]] || { fail "$last_label: exit status $status, wanted 1"; cat "$work/err.txt" >&2; }
+        expect_stderr_has "No display found: Quillbrook runs in a desktop session"
+        if grep -q "Reinstalling" "$work/err.txt"; then fail "$last_label: the toolkit's advice came"; fi
+    done
+    ;;
 probe)
     # Without a Magic Mouse the line is exact; with one, any outcome is a single status line.
     run "probe" -- --probe

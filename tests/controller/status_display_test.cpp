@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Launch, the tray item, the window's permission and live lines and the permission buttons.
+#include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -33,8 +35,10 @@ TEST(Launch, OpensTheWindowAndTrayWithGesturesOff) {
     ASSERT_NE(f.view().window(), nullptr);
     EXPECT_TRUE(f.view().window()->isVisible());
     ASSERT_NE(f.view().statusItem(), nullptr);
-    EXPECT_EQ(f.view().statusItem()->contextMenu()->actions().size(), 4);
+    // Open, the gesture item, the profiles between two separators, Quit.
+    EXPECT_EQ(f.view().statusItem()->contextMenu()->actions().size(), 6);
     EXPECT_TRUE(f.view().statusItem()->contextMenu()->actions().at(2)->isSeparator());
+    EXPECT_TRUE(f.view().statusItem()->contextMenu()->actions().at(4)->isSeparator());
     EXPECT_EQ(f.platform.sensorStarts, 1);
     EXPECT_FALSE(f.view().gesturesSwitch()->isChecked());
     EXPECT_TRUE(f.view().timer()->isActive());
@@ -93,6 +97,69 @@ TEST(StatusDisplay, TrayShowsStateAndActiveProfile) {
     f.c().refresh();
     EXPECT_EQ(f.view().statusItem()->toolTip(),
               QStringLiteral("Quillbrook · ") + L("menu.active") + QStringLiteral(" · Evening"));
+}
+
+// The tray menu's texts, separators as "-", checked radio items marked "(*)".
+QStringList trayMenu(Launched& f) {
+    QStringList items;
+    for (const QAction* action : f.view().statusItem()->contextMenu()->actions()) {
+        items << (action->isSeparator() ? QStringLiteral("-")
+                  : action->isChecked() ? action->text() + QStringLiteral(" (*)")
+                                        : action->text());
+    }
+    return items;
+}
+
+QAction* trayItem(Launched& f, const QString& text) {
+    for (QAction* action : f.view().statusItem()->contextMenu()->actions()) {
+        if (action->text() == text) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+TEST(TrayMenu, SwitchesGesturesBothWaysAndChoosesProfiles) {
+    Launched f;
+    const QString first = QString::fromStdString(f.c().profiles().current().name);
+    EXPECT_EQ(trayMenu(f), (QStringList{L("menu.open"), L("menu.resume"), "-", first + " (*)", "-",
+                                        L("menu.exit")}));
+
+    // Off: the item switches on, with the checks of the checkbox.
+    trayItem(f, L("menu.resume"))->trigger();
+    EXPECT_TRUE(f.c().gesturesOn());
+    EXPECT_TRUE(f.platform.grabOn);
+    EXPECT_EQ(trayMenu(f).at(1), L("menu.pause"));
+    trayItem(f, L("menu.pause"))->trigger();
+    EXPECT_FALSE(f.c().gesturesOn());
+    EXPECT_FALSE(f.platform.grabOn);
+    EXPECT_EQ(trayMenu(f).at(1), L("menu.resume"));
+
+    // A refused switch-on says why in the status line, for a window that may be hidden.
+    f.platform.watchAllowed = false;
+    trayItem(f, L("menu.resume"))->trigger();
+    EXPECT_FALSE(f.c().gesturesOn());
+    EXPECT_EQ(f.view().status()->text(), L("permissions", L("ok"), L("pending")));
+    EXPECT_EQ(trayMenu(f).at(1), L("menu.resume"));
+
+    // The profiles, in stored order with the active one marked, follow every change.
+    f.c().profiles().add("Evening & night", false);
+    f.c().refreshProfileUI();
+    EXPECT_EQ(trayMenu(f), (QStringList{L("menu.open"), L("menu.resume"), "-", first,
+                                        "Evening && night (*)", "-", L("menu.exit")}));
+    trayItem(f, first)->trigger();
+    EXPECT_EQ(QString::fromStdString(f.c().profiles().current().name), first);
+    EXPECT_EQ(f.view().profileMenu()->currentText(), first);
+    EXPECT_EQ(trayMenu(f).at(3), first + " (*)");
+    f.c().profiles().rename("Day");
+    f.c().refreshProfileUI();
+    EXPECT_EQ(trayMenu(f).at(3), QStringLiteral("Day (*)"));
+
+    // While a dialog works on the active profile the choice is refused and the mark stays.
+    f.view().setRecording(true);
+    trayItem(f, QStringLiteral("Evening && night"))->trigger();
+    EXPECT_EQ(f.c().profiles().current().name, "Day");
+    EXPECT_EQ(trayMenu(f).at(3), QStringLiteral("Day (*)"));
 }
 
 TEST(StatusDisplay, PermissionLineNamesAccessibilityFirst) {

@@ -368,6 +368,45 @@ TEST(Focus, OnlyTheCompositorIsBelieved) {
     QDBusConnection::disconnectFromBus(QStringLiteral("intruder"));
 }
 
+// The raise the program asks of the compositor brings its own window forward and nothing
+// else: asked by this process, which holds the report object's name but shows no window, it
+// leaves another process's window behind the focused one; and in GNOME Shell, where the
+// extension answers on the bus, no other client may ask at all.
+TEST(Focus, TheRaiseBringsOnlyTheProgramsOwnWindow) {
+    qb::test::SessionProcess* started = startProbeInFront();
+    ASSERT_NE(started, nullptr);
+    auto& terminal = openTerminal("the terminal over the probe");
+    const auto terminalPid = static_cast<std::int32_t>(terminal.pid());
+    ASSERT_TRUE(waitFor([&] { return frontmost() == terminalPid; })) << "frontmost " << frontmost();
+
+    std::optional<bool> raised;
+    qb::QBRaiseOwnWindow([&](bool answer) { raised = answer; });
+    ASSERT_TRUE(waitFor([&] { return raised.has_value(); })) << "no answer to the raise";
+    if (shell == Shell::gnome) {
+        EXPECT_FALSE(*raised) << "the extension raised a window of another process";
+    }
+    EXPECT_FALSE(waitFor([&] { return frontmost() != terminalPid; }, 1000ms))
+        << "the raise brought another window forward: frontmost " << frontmost();
+
+    if (shell == Shell::gnome) {
+        QDBusConnection intruder =
+            QDBusConnection::connectToBus(session->busAddress(), QStringLiteral("raise intruder"));
+        ASSERT_TRUE(intruder.isConnected());
+        const QDBusPendingCall pending =
+            intruder.asyncCall(QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Shell"),
+                                                              QLatin1String(qb::focusPath),
+                                                              QLatin1String(qb::focusInterface),
+                                                              QStringLiteral("RaiseOwnWindow")),
+                               5000);
+        ASSERT_TRUE(waitFor([&] { return pending.isFinished(); }));
+        EXPECT_EQ(pending.reply().errorName().toStdString(),
+                  "org.freedesktop.DBus.Error.AccessDenied");
+        QDBusConnection::disconnectFromBus(QStringLiteral("raise intruder"));
+    }
+    terminal.stop();
+    started->stop();
+}
+
 std::uint16_t undoKey(const qb::LetterKeys& letters) {
     return qb::keyActionOnLayout(qb::action::undo, letters)->key;
 }

@@ -2,7 +2,9 @@
 // A second start of the program raises the first copy's window in the real Wayland compositors
 // (kwin_wayland, GNOME Shell), each headless on a private bus. The second copy is started as a
 // dock or an application menu starts a program: by a focused window of its own with an
-// xdg-activation token the compositor minted for that window (qb-wayland-launcher). The active
+// xdg-activation token the compositor minted for that window (qb-wayland-launcher), or without
+// one, as a start from a terminal is: then the compositor's own KWin script or Shell extension
+// brings the window forward at the program's request. The active
 // window is the compositor's word: the focus reports its KWin script or Shell extension sends
 // the program, read off the bus. "wayland" runs the program as a Wayland client, "x11" through
 // Xwayland (a desktop without Qt's Wayland plugin); GNOME Shell's launchers hand an X11 program
@@ -231,19 +233,6 @@ TEST(Raise, TheSecondStartRaisesTheFirstCopysWindow) {
     launcher.waitForLine(QStringLiteral("focus in"), scaledDeadline(15s));
     ASSERT_TRUE(reports.waitForActive(launcher.pid(), 10s)) << reports.describe();
 
-    if (!onX11) {
-        // A second start without a token: the window stays behind the launcher (on Wayland a
-        // program cannot take the focus by itself), so what raises it below is the token the
-        // second copy forwards. (An X11 window through Xwayland both shells raise at its own
-        // request, token or not.)
-        ::kill(static_cast<pid_t>(launcher.pid()), SIGUSR2);
-        EXPECT_EQ(launchedExitCode(launcher), std::optional<int>(0))
-            << launcher.describe().toStdString();
-        EXPECT_FALSE(eventually([&] { return reports.active() != launcher.pid(); }, 1500ms))
-            << "the window came to the front without a token; " << reports.describe();
-        say(QStringLiteral("without a token the launcher kept the focus"));
-    }
-
     // The launcher's start, with the token it was given for its focused window.
     QElapsedTimer sinceStart;
     sinceStart.start();
@@ -282,21 +271,32 @@ TEST(Raise, TheSecondStartRaisesTheFirstCopysWindow) {
                      runKWinScript(QStringLiteral("workspace.activeClient.minimized = true;\n"));
                  }}};
     }
+    // Each way, a start with the launcher's token and one without any (from a terminal, or a
+    // tray menu that gives none): on Wayland, where a program cannot take the focus by itself,
+    // the compositor's own KWin script or Shell extension brings the window back then. (An X11
+    // window through Xwayland both shells raise at its own request, token or not.)
     for (const PutAway& away : ways) {
-        SCOPED_TRACE(away.how);
-        away.action();
-        // The launcher's own word that it has the focus: the compositor's report to the
-        // program can come first, and a token asked for before would name the old focus.
-        launcher.waitForLine(QStringLiteral("focus in"), scaledDeadline(10s));
-        ASSERT_TRUE(reports.waitForActive(launcher.pid(), 10s)) << reports.describe();
-        ASSERT_TRUE(first.running()) << first.describe().toStdString();
-        ::kill(static_cast<pid_t>(launcher.pid()), SIGUSR1);
-        launcher.waitForLine(QStringLiteral("token "), scaledDeadline(10s));
-        EXPECT_EQ(launchedExitCode(launcher), std::optional<int>(0))
-            << launcher.describe().toStdString();
-        EXPECT_TRUE(reports.waitForActive(first.pid(), 10s))
-            << "the window did not come back in front; " << reports.describe();
-        say(QStringLiteral("the window %1 came back in front").arg(QLatin1String(away.how)));
+        for (const bool withToken : {true, false}) {
+            SCOPED_TRACE(std::string(away.how) + (withToken ? ", with a token" : ", without one"));
+            away.action();
+            // The launcher's own word that it has the focus: the compositor's report to the
+            // program can come first, and a token asked for before would name the old focus.
+            launcher.waitForLine(QStringLiteral("focus in"), scaledDeadline(10s));
+            ASSERT_TRUE(reports.waitForActive(launcher.pid(), 10s)) << reports.describe();
+            ASSERT_TRUE(first.running()) << first.describe().toStdString();
+            ::kill(static_cast<pid_t>(launcher.pid()), withToken ? SIGUSR1 : SIGUSR2);
+            if (withToken) {
+                launcher.waitForLine(QStringLiteral("token "), scaledDeadline(10s));
+            }
+            EXPECT_EQ(launchedExitCode(launcher), std::optional<int>(0))
+                << launcher.describe().toStdString();
+            EXPECT_TRUE(reports.waitForActive(first.pid(), 10s))
+                << "the window did not come back in front; " << reports.describe() << "\n"
+                << first.describe().toStdString();
+            say(QStringLiteral("the window %1 came back in front %2")
+                    .arg(QLatin1String(away.how), withToken ? QStringLiteral("with a token")
+                                                            : QStringLiteral("without a token")));
+        }
     }
 }
 

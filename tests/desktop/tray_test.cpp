@@ -129,6 +129,8 @@ QString toolTipTitle(const TrayItem& item) {
 struct MenuEntry {
     int id;
     QString label;
+    QString toggleType; // "radio" for the profiles
+    int toggleState = -1;
 };
 
 // com.canonical.dbusmenu's layout, (ia{sv}av), flattened.
@@ -139,7 +141,9 @@ void readLayout(const QDBusArgument& argument, std::vector<MenuEntry>& entries) 
     argument >> id >> properties;
     if (properties.value(QStringLiteral("type")).toString() != QStringLiteral("separator") &&
         properties.contains(QStringLiteral("label"))) {
-        entries.push_back({id, properties.value(QStringLiteral("label")).toString()});
+        entries.push_back({id, properties.value(QStringLiteral("label")).toString(),
+                           properties.value(QStringLiteral("toggle-type")).toString(),
+                           properties.value(QStringLiteral("toggle-state"), -1).toInt()});
     }
     argument.beginArray();
     while (!argument.atEnd()) {
@@ -425,9 +429,9 @@ SessionProcess& startProgram() {
                            sanitizer +
                                QStringLiteral(":strict_string_checks=0:fast_unwind_on_malloc=0"));
     }
-    // Under another name: the desktop entry's Quit action (which the packaging test runs)
-    // ends every process of the user named quillbrook, and would end this one midway. The
-    // program finds its data through /proc/self/exe, so the link changes nothing else.
+    // Under a name of its own, so that nothing else that looks for a process named
+    // quillbrook finds this one. The program finds its data through /proc/self/exe, so the
+    // link changes nothing else.
     const QString link = session->directory() + QStringLiteral("/qb-tray-subject");
     if (!QFile::exists(link) && !QFile::link(program, link)) {
         throw std::runtime_error("cannot link the program into the session directory");
@@ -475,8 +479,9 @@ void withTrayHost(SessionProcess& process) {
     for (const MenuEntry& entry : menuOf(*item)) {
         labels << QString(entry.label).remove(u'_');
     }
-    EXPECT_EQ(labels, (QStringList{QStringLiteral("Open Quillbrook"),
-                                   QStringLiteral("Gestures off"), QStringLiteral("Quit")}));
+    // Gestures are off after a start: the item switches them on; the one profile follows.
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Open Quillbrook"), QStringLiteral("Gestures on"),
+                                   QStringLiteral("Default"), QStringLiteral("Quit")}));
     say(QStringLiteral("item %1%2: IconName %3, tooltip \"%4\", menu %5")
             .arg(item->service, item->path, iconName->toString(), toolTipTitle(*item),
                  labels.join(QStringLiteral(" | "))));
@@ -500,11 +505,14 @@ void withTrayHost(SessionProcess& process) {
     if (programDisplay.isEmpty()) {
         ASSERT_TRUE(eventually([&] { return qb::test::managedWindowsOf(process.pid()) > 0; }));
         // Asked again until it is gone: a window manager may still be taking the window over
-        // when the first request comes.
-        ASSERT_TRUE(eventually([&] {
-            qb::test::closeWindowsOf(process.pid());
-            return qb::test::managedWindowsOf(process.pid()) == 0;
-        }));
+        // when the first request comes (GNOME Shell, busy with the window's opening on a
+        // loaded machine, took up to 5 s to pass the request on).
+        ASSERT_TRUE(eventually(
+            [&] {
+                qb::test::closeWindowsOf(process.pid());
+                return qb::test::managedWindowsOf(process.pid()) == 0;
+            },
+            std::chrono::seconds(20)));
         if (shell == Shell::plasma) {
             // Without the window's task in the panel, which would change along with the item.
             panelWithItem = settledScreen();
@@ -541,7 +549,8 @@ void withoutTrayHost(SessionProcess& process) {
     });
     EXPECT_EQ(process.waitForExit(qb::test::scaledDeadline(std::chrono::seconds(10))),
               std::optional<int>(0))
-        << "closing the window left a process with no window and no tray item";
+        << "closing the window left a process with no window and no tray item; "
+        << process.describe().toStdString();
     say(QStringLiteral("no tray host: closing the window ended the program"));
 }
 
@@ -560,6 +569,91 @@ TEST(Tray, InThisSession) {
     } else {
         withoutTrayHost(process);
     }
+}
+
+// The menu as "label" and, for radio items, "label (radio, on|off)".
+QStringList menuSummary(const TrayItem& item) {
+    QStringList summary;
+    for (const MenuEntry& entry : menuOf(item)) {
+        QString line = QString(entry.label).remove(u'_');
+        if (!entry.toggleType.isEmpty()) {
+            line += QStringLiteral(" (%1, %2)")
+                        .arg(entry.toggleType,
+                             entry.toggleState == 1 ? QStringLiteral("on") : QStringLiteral("off"));
+        }
+        summary << line;
+    }
+    return summary;
+}
+
+// The tray menu in both states, as the panel reads and clicks it: the Controller over the
+// recording platform, where a mouse is connected (tray_menu_helper.cpp).
+TEST(Tray, MenuSwitchesGesturesBothWaysAndChoosesProfiles) {
+    if (!hasTrayHost() || late || restart) {
+        GTEST_SKIP() << "once per session with a tray host";
+    }
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    // Under the sanitizers, as for the program (startProgram).
+    const QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
+    if (!sanitizer.isEmpty()) {
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           sanitizer +
+                               QStringLiteral(":strict_string_checks=0:fast_unwind_on_malloc=0"));
+    }
+    SessionProcess& helper = session->start(QStringLiteral("tray menu helper"),
+                                            QStringLiteral(QB_TRAY_MENU_HELPER), {}, environment);
+    helper.waitForLine(QStringLiteral("ready"), qb::test::scaledDeadline(std::chrono::seconds(20)));
+    std::optional<TrayItem> item;
+    ASSERT_TRUE(eventually([&] { return (item = itemOf(helper.pid())).has_value(); },
+                           std::chrono::seconds(20)))
+        << helper.describe().toStdString();
+    const auto menuBecomes = [&](const QStringList& wanted) {
+        return eventually([&] { return menuSummary(*item) == wanted; }, std::chrono::seconds(10));
+    };
+    const auto stateShows = [&](const QString& icon, const QString& tip) {
+        return eventually(
+            [&] {
+                const std::optional<QVariant> name =
+                    itemProperty(*item, QStringLiteral("IconName"));
+                return name && name->toString() == icon && toolTipTitle(*item) == tip;
+            },
+            std::chrono::seconds(10));
+    };
+    EXPECT_TRUE(menuBecomes(
+        {"Open Quillbrook", "Gestures on", "Default (radio, on)", "Evening (radio, off)", "Quit"}))
+        << menuSummary(*item).join(" | ").toStdString();
+
+    ASSERT_TRUE(clickMenu(*item, QStringLiteral("Gestures on")));
+    EXPECT_TRUE(menuBecomes(
+        {"Open Quillbrook", "Gestures off", "Default (radio, on)", "Evening (radio, off)", "Quit"}))
+        << menuSummary(*item).join(" | ").toStdString();
+    EXPECT_TRUE(stateShows(QStringLiteral("quillbrook-tray-active-symbolic"),
+                           QStringLiteral("Quillbrook · Gestures on · Default")));
+
+    ASSERT_TRUE(clickMenu(*item, QStringLiteral("Evening")));
+    EXPECT_TRUE(menuBecomes(
+        {"Open Quillbrook", "Gestures off", "Default (radio, off)", "Evening (radio, on)", "Quit"}))
+        << menuSummary(*item).join(" | ").toStdString();
+    EXPECT_TRUE(stateShows(QStringLiteral("quillbrook-tray-active-symbolic"),
+                           QStringLiteral("Quillbrook · Gestures on · Evening")));
+
+    ASSERT_TRUE(clickMenu(*item, QStringLiteral("Gestures off")));
+    EXPECT_TRUE(menuBecomes(
+        {"Open Quillbrook", "Gestures on", "Default (radio, off)", "Evening (radio, on)", "Quit"}))
+        << menuSummary(*item).join(" | ").toStdString();
+    EXPECT_TRUE(stateShows(QStringLiteral("quillbrook-tray-paused-symbolic"),
+                           QStringLiteral("Quillbrook · Gestures off · Evening")));
+    say(QStringLiteral("the menu switched gestures on and off and chose a profile: %1")
+            .arg(menuSummary(*item).join(QStringLiteral(" | "))));
+
+    ASSERT_TRUE(clickMenu(*item, QStringLiteral("Quit")));
+    EXPECT_EQ(helper.waitForExit(qb::test::scaledDeadline(std::chrono::seconds(10))),
+              std::optional<int>(0))
+        << helper.describe().toStdString();
 }
 
 } // namespace

@@ -25,8 +25,10 @@
 #include "grab_events.h"
 #include "localization.h"
 #include "program.h"
+#include "quit_on_signal.h"
 
 int main(int argc, char** argv) {
+    qb::holdStopSignals(); // as the program does, before any thread
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

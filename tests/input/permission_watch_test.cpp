@@ -8,12 +8,16 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -97,6 +101,13 @@ protected:
         ::close(fd);
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
     }
+    // A character device node that opens for writing, standing in for uinput: /dev/null's.
+    // Only root may make one.
+    static void makeNode(const fs::path& path, mode_t mode, dev_t device = ::makedev(1, 3)) {
+        ASSERT_EQ(::mknod(path.c_str(), S_IFCHR | 0600, device), 0) << path;
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    }
+    static bool mayMakeNodes() { return ::geteuid() == 0; }
     static void makeDirectory(const fs::path& path) {
         ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path;
     }
@@ -136,13 +147,16 @@ protected:
 };
 
 TEST_F(PermissionWatchTest, PostingFollowsTheUinputNode) {
+    if (!mayMakeNodes()) {
+        GTEST_SKIP() << "the stand-in for uinput is a character device, which only root makes";
+    }
     qb::PermissionWatch watch(dev_.string());
     ASSERT_TRUE(watch.watching());
     RealUid uid;
     ASSERT_FALSE(watch.mayPostInput());
     const fs::path uinput = dev_ / "uinput";
     std::vector<Step> steps = {
-        {"made writable", [&] { make(uinput, 0666); }, true},
+        {"made writable", [&] { makeNode(uinput, 0666); }, true},
         {"made read-only", [&] { ::chmod(uinput.c_str(), 0444); }, false},
         {"opened again", [&] { ::chmod(uinput.c_str(), 0666); }, true},
         {"closed", [&] { ::chmod(uinput.c_str(), 0600); }, !uid.notTheOwner()},
@@ -163,7 +177,7 @@ TEST_F(PermissionWatchTest, PostingFollowsTheUinputNode) {
     steps.push_back({"made in input/ when input/ came later",
                      [&] {
                          makeDirectory(dev_ / "input");
-                         make(dev_ / "input" / "uinput", 0666);
+                         makeNode(dev_ / "input" / "uinput", 0666);
                      },
                      true});
     steps.push_back({"input/ removed", [&] { fs::remove_all(dev_ / "input"); }, false});
@@ -203,14 +217,81 @@ TEST_F(PermissionWatchTest, WatchingFollowsTheEventNodes) {
     run(steps, [&] { return watch.mayWatchInput(known); });
 }
 
+// A major number no driver has here: a node of it opens with ENXIO.
+std::optional<unsigned> freeCharacterMajor() {
+    std::ifstream devices("/proc/devices");
+    std::set<unsigned> taken;
+    bool character = false;
+    for (std::string line; std::getline(devices, line);) {
+        if (line == "Character devices:") {
+            character = true;
+        } else if (line == "Block devices:") {
+            character = false;
+        } else if (character && !line.empty()) {
+            taken.insert(static_cast<unsigned>(std::stoul(line)));
+        }
+    }
+    for (unsigned major : {60U, 61U, 62U, 63U, 120U, 121U, 122U, 123U}) { // for local use
+        if (taken.count(major) == 0) {
+            return major;
+        }
+    }
+    return std::nullopt;
+}
+
+// What stands at uinput's place: only a character device that opens counts.
+TEST_F(PermissionWatchTest, PostingNeedsANodeThatOpens) {
+    if (!mayMakeNodes()) {
+        GTEST_SKIP() << "the nodes are character devices, which only root makes";
+    }
+    const std::optional<unsigned> unused = freeCharacterMajor();
+    ASSERT_TRUE(unused) << "no free character major among those for local use";
+    const fs::path uinput = dev_ / "uinput";
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        bool may;
+    };
+    const Case cases[] = {
+        {"an empty file", [&] { make(uinput, 0666); }, false},
+        {"a FIFO",
+         [&] {
+             ASSERT_EQ(::mkfifo(uinput.c_str(), 0600), 0);
+             ASSERT_EQ(::chmod(uinput.c_str(), 0666), 0);
+         },
+         false},
+        {"a directory",
+         [&] {
+             makeDirectory(uinput);
+             ASSERT_EQ(::chmod(uinput.c_str(), 0777), 0);
+         },
+         false},
+        {"a device node without a driver", [&] { makeNode(uinput, 0666, ::makedev(*unused, 0)); },
+         false},
+        {"a device node that opens", [&] { makeNode(uinput, 0666); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.plant();
+        qb::PermissionWatch watch(dev_.string());
+        RealUid uid;
+        EXPECT_EQ(watch.mayPostInput(), c.may);
+        std::error_code ec;
+        fs::remove_all(uinput, ec);
+    }
+}
+
 TEST_F(PermissionWatchTest, WithoutAWatchEveryQueryAsks) {
+    if (!mayMakeNodes()) {
+        GTEST_SKIP() << "the stand-in for uinput is a character device, which only root makes";
+    }
     const fs::path missing = dev_ / "not-yet";
     qb::PermissionWatch watch(missing.string());
     EXPECT_FALSE(watch.watching());
     RealUid uid;
     EXPECT_FALSE(watch.mayPostInput());
     makeDirectory(missing);
-    make(missing / "uinput", 0666);
+    makeNode(missing / "uinput", 0666);
     EXPECT_TRUE(watch.mayPostInput());
     EXPECT_FALSE(watch.mayWatchInput({}));
     makeDirectory(missing / "input");

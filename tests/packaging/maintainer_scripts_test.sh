@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The package's postinst and postrm, case by case, with stand-ins for udevadm and modprobe that
-# record how they were called: with a udev daemon present they load uinput and apply the rule
+# The package's postinst, case by case, with stand-ins for udevadm and modprobe that
+# record how they were called: with a udev daemon present it loads uinput and applies the rule
 # to the uinput and input event nodes; in a chroot or image build (no udev control socket), for
-# another root (DPKG_ROOT) and for the actions that need nothing, they call nothing, and they
-# never fail. Runs in a private mount namespace whose /run is a scratch tmpfs, where the
+# another root (DPKG_ROOT) and for the actions that need nothing, it calls nothing, and it
+# never fails. Runs in a private mount namespace whose /run is a scratch tmpfs, where the
 # control socket is made or left out.
 #
-#   maintainer_scripts_test.sh DEBIAN_DIR   (the directory with postinst and postrm)
+#   maintainer_scripts_test.sh DEBIAN_DIR   (the directory with postinst)
 # Exit status 77 (skipped) without root or unshare.
 set -euo pipefail
 readonly SKIP=77
@@ -39,9 +39,6 @@ readonly APPLY="modprobe uinput
 udevadm control --reload-rules
 udevadm trigger --action=change --subsystem-match=misc --sysname-match=uinput
 udevadm trigger --action=change --subsystem-match=input --sysname-match=event*"
-readonly REAPPLY="udevadm control --reload-rules
-udevadm trigger --action=change --subsystem-match=misc --sysname-match=uinput
-udevadm trigger --action=change --subsystem-match=input --sysname-match=event*"
 
 failures=0
 # script | its arguments | udev | DPKG_ROOT | exit status of the tools | the calls expected
@@ -53,13 +50,6 @@ cases=(
     "postinst|configure|with|/srv/image|0|"
     "postinst|abort-upgrade 0.2.0-1|with||0|"
     "postinst|triggered|with||0|"
-    "postrm|remove|with||0|$REAPPLY"
-    "postrm|purge|with||0|$REAPPLY"
-    "postrm|remove|with||1|$REAPPLY"
-    "postrm|remove|without||0|"
-    "postrm|remove|with|/srv/image|0|"
-    "postrm|upgrade 0.2.2-1|with||0|"
-    "postrm|abort-install|with||0|"
 )
 for case in "${cases[@]}"; do
     IFS='|' read -r script arguments udev root tools _ <<<"$case"
@@ -83,4 +73,4 @@ for case in "${cases[@]}"; do
     fi
 done
 [[ $failures -eq 0 ]] || exit 1
-echo "postinst and postrm: ${#cases[@]} cases hold"
+echo "postinst: ${#cases[@]} cases hold"

@@ -79,6 +79,9 @@ layout)
         usr/share/man/man1/quillbrook.1.gz
         usr/lib/udev/rules.d/70-quillbrook.rules
         usr/lib/modules-load.d/quillbrook.conf
+        usr/share/quillbrook/udev/70-quillbrook.rules
+        usr/libexec/quillbrook/quillbrook-device-access
+        "usr/share/polkit-1/actions/$id.policy"
         usr/share/doc/quillbrook/copyright
         usr/share/doc/quillbrook/changelog.Debian.gz
     )
@@ -115,6 +118,24 @@ layout)
         appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the metainfo"
         grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
             fail "the metainfo does not launch $id.desktop"
+        # Its screenshots are in the package too (the published ones are the same files).
+        shots=$(sed -n 's#.*<image[^>]*>[^<]*/\([^/<]*\.png\)</image>.*#\1#p' "$metainfo")
+        [[ -n $shots ]] || fail "the metainfo shows no screenshot"
+        for shot in $shots; do
+            [[ -f $root/usr/share/quillbrook/screenshots/$shot ]] ||
+                fail "the metainfo's screenshot $shot is not in /usr/share/quillbrook/screenshots"
+        done
+        grep -q '<url type="homepage">' "$metainfo" || fail "the metainfo has no homepage"
+    fi
+    # The polkit action names the helper as the package installs it, and grants no more than
+    # "apply" (polkit_action_test.sh loads it into polkitd).
+    policy=$root/usr/share/polkit-1/actions/$id.policy
+    if [[ -f $policy ]]; then
+        helper=$(sed -n 's#.*"org.freedesktop.policykit.exec.path">\([^<]*\)<.*#\1#p' "$policy")
+        [[ $helper == /usr/libexec/quillbrook/quillbrook-device-access && -x $root$helper ]] ||
+            fail "the polkit action names '$helper', which is not the package's helper"
+        grep -q '"org.freedesktop.policykit.exec.argv1">apply<' "$policy" ||
+            fail "the polkit action does not hold the helper to apply"
     fi
     # Every file of ours that the documentation names is where it says.
     docs=("$root"/usr/share/quillbrook/help/index.html "$root"/usr/share/quillbrook/help/*/index.html
@@ -127,7 +148,7 @@ layout)
     done
     # The control data: dependencies that shlibdeps cannot see, and maintainer scripts.
     depends=$(sed -n 's/^Depends: //p' "$work/control/control")
-    for needed in qt6-image-formats-plugins libqt6svg6 procps libqt6widgets6 libevdev2 libudev1; do
+    for needed in qt6-image-formats-plugins libqt6svg6 libqt6widgets6 libevdev2 libudev1; do
         [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed: $depends"
     done
     # Every dependency is a package of this Debian release: the machine that built and tested
@@ -146,9 +167,11 @@ layout)
         done
         [[ $satisfied -eq 1 ]] || fail "dependency '$clause' is not satisfied on this machine"
     done
-    for script in postinst postrm; do
-        [[ -x $work/control/$script ]] || { fail "no executable $script"; continue; }
-        sh -n "$work/control/$script" || fail "$script is not valid sh"
+    [[ -x $work/control/postinst ]] || fail "no executable postinst"
+    [[ ! -x $work/control/postinst ]] || sh -n "$work/control/postinst" || fail "postinst is not valid sh"
+    # A package with a postrm stays "rc" after a remove, until purged.
+    for script in postrm prerm conffiles; do
+        [[ ! -e $work/control/$script ]] || fail "the package has a $script"
     done
     finish "the package lays out bin, data, desktop entry, metainfo, icons, man page, udev rule and docs"
     ;;
@@ -212,11 +235,23 @@ dpkg)
     [[ $status == "install ok installed" ]] || fail "after dpkg -i the status is '$status'"
     [[ -x $target/usr/bin/quillbrook && -f $target/usr/lib/udev/rules.d/70-quillbrook.rules ]] ||
         fail "dpkg -i did not lay out the files"
+    # Removed, it is gone altogether (no "rc" line in dpkg -l), as the README says: purge
+    # has nothing left to do.
     dpkg_root -r quillbrook >>"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -r failed"; }
+    status=$(dpkg-query --admindir="$target/var/lib/dpkg" -W -f='${Status}' quillbrook 2>/dev/null || true)
+    [[ -z $status || $status == "unknown ok not-installed" ]] ||
+        fail "after dpkg -r the status is '$status'"
+    left=$(find "$target" -path "$target/var" -prune -o ! -type d -print | head -5)
+    [[ -z $left ]] || fail "files left after remove: $left"
+    left=$(find "$target/var/lib/dpkg/info" -name 'quillbrook.*' | head -5)
+    [[ -z $left ]] || fail "dpkg keeps files of the removed package: $left"
+    dpkg_root -P quillbrook >>"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -P failed"; }
+    # Installed again and purged straight away, too.
+    dpkg_root -i "$deb" >>"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i again failed"; }
     dpkg_root -P quillbrook >>"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -P failed"; }
     left=$(find "$target" -path "$target/var" -prune -o ! -type d -print | head -5)
     [[ -z $left ]] || fail "files left after purge: $left"
-    finish "dpkg installs, removes and purges the package in a fresh root"
+    finish "dpkg installs, removes (leaving nothing) and purges the package in a fresh root"
     ;;
 
 *)

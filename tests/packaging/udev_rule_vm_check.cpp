@@ -24,10 +24,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/netlink.h>
 #include <linux/uhid.h>
 #include <linux/uinput.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -276,11 +278,56 @@ fs::path lookAlikeNode() {
     return {};
 }
 
+// The kernel's device path of a sysfs node (what its uevents name): /devices/...
+std::string devpathOf(const fs::path& node) {
+    std::error_code error;
+    const std::string real = fs::canonical(node, error).string();
+    return real.rfind("/sys", 0) == 0 ? real.substr(4) : real;
+}
+
+// Runs the helper's `apply` and gathers the devices the kernel then sends a "change" uevent
+// for, until it has been quiet for half a second. ok=false when the helper failed.
+std::set<std::string> changedByHelper(const std::string& helper, bool& ok) {
+    std::set<std::string> changed;
+    const int sock = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT);
+    sockaddr_nl address{};
+    address.nl_family = AF_NETLINK;
+    address.nl_groups = 1; // the kernel's own events
+    if (sock < 0 || ::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ok = false;
+        return changed;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execl(helper.c_str(), helper.c_str(), "apply", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    char buffer[8192];
+    pollfd ready{sock, POLLIN, 0};
+    while (::poll(&ready, 1, 500) > 0) {
+        const ssize_t got = ::recv(sock, buffer, sizeof buffer - 1, 0);
+        if (got <= 0) {
+            break;
+        }
+        buffer[got] = '\0';
+        const std::string header(buffer); // "action@devpath"
+        const std::size_t at = header.find('@');
+        if (at != std::string::npos && header.compare(0, at, "change") == 0) {
+            changed.insert(header.substr(at + 1));
+        }
+    }
+    ::close(sock);
+    return changed;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s UDEVADM RULES_DIR\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s UDEVADM RULES_DIR [HELPER]\n", argv[0]);
         return 2;
     }
     const std::string udevadm = argv[1];
@@ -310,6 +357,7 @@ int main(int argc, char** argv) {
     }
 
     int failures = 0;
+    std::set<std::string> grantedPaths; // what the rule grants, for the helper's check
     const auto check = [&](const std::string& what, const fs::path& device, bool granted) {
         bool ok = false;
         const auto tags = tagsOf(udevadm, device, ok);
@@ -322,6 +370,9 @@ int main(int argc, char** argv) {
         std::printf("%s %s (%s): %s\n", tagged == granted ? "ok  " : "FAIL", what.c_str(),
                     device.c_str(), tagged ? "uaccess" : "no uaccess");
         failures += tagged == granted ? 0 : 1;
+        if (granted) {
+            grantedPaths.insert(devpathOf(device));
+        }
     };
 
     for (const auto& uhid : devices) {
@@ -398,6 +449,25 @@ int main(int argc, char** argv) {
     if (!sawUinput) {
         std::printf("FAIL: the VM has no /sys/class/misc/uinput\n");
         ++failures;
+    }
+    if (argc == 4) {
+        bool ok = false;
+        const std::set<std::string> changed = changedByHelper(argv[3], ok);
+        if (!ok) {
+            std::printf("FAIL: the helper's apply failed\n");
+            ++failures;
+        }
+        for (const std::string& devpath : changed) {
+            const bool wanted = grantedPaths.count(devpath) != 0;
+            std::printf("%s helper re-triggered %s\n", wanted ? "ok  " : "FAIL", devpath.c_str());
+            failures += wanted ? 0 : 1;
+        }
+        for (const std::string& devpath : grantedPaths) {
+            if (changed.count(devpath) == 0) {
+                std::printf("FAIL: the helper did not re-trigger %s\n", devpath.c_str());
+                ++failures;
+            }
+        }
     }
     for (auto& uhid : devices) {
         uhid->stop();

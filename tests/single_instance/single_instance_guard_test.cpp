@@ -4,6 +4,7 @@
 // not ours; and the activation tokens a later copy forwards.
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,11 +23,13 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "localization.h"
 #include "single_instance.h"
 
 namespace {
@@ -311,21 +314,26 @@ TEST(SingleInstanceGuard, SocketSquattedByAnotherUserIsRefused) {
 }
 
 // Where the default socket lives: the runtime directory when it is ours and private, else a
-// private directory of ours in the temporary directory; one that someone else owns (or a
-// symbolic link) is never used.
+// private directory of ours in the temporary directory, else one in our cache directory; one
+// that someone else owns (or a symbolic link) is never used.
 TEST(SingleInstanceGuard, DefaultSocketOnlyInADirectoryOfOurOwn) {
     QTemporaryDir scratch;
     const QString tmp = scratch.filePath(QStringLiteral("tmp"));
     QDir().mkpath(tmp);
     qputenv("TMPDIR", QFile::encodeName(tmp));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("cache"))));
     const QString socketName = QStringLiteral("quillbrook-%1.socket").arg(::getuid());
     const QString own = tmp + QStringLiteral("/quillbrook-%1").arg(::getuid());
+    const QString cached = scratch.filePath(QStringLiteral("cache/quillbrook"));
 
     const QString runtime = scratch.filePath(QStringLiteral("runtime"));
     QDir().mkpath(runtime);
     ::chmod(QFile::encodeName(runtime).constData(), 0700);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     EXPECT_EQ(SingleInstance::defaultName(), runtime + QLatin1Char('/') + socketName);
+    // Nothing else was made for it.
+    EXPECT_FALSE(QFileInfo::exists(own));
+    EXPECT_FALSE(QFileInfo::exists(cached));
 
     // A runtime directory that others may enter is not used (and not changed).
     ::chmod(QFile::encodeName(runtime).constData(), 0755);
@@ -343,11 +351,14 @@ TEST(SingleInstanceGuard, DefaultSocketOnlyInADirectoryOfOurOwn) {
     EXPECT_EQ(info.st_mode & 0777, 0700U);
     EXPECT_EQ(info.st_uid, ::getuid());
 
-    // A symbolic link in its place, even to a private directory of ours, is refused.
+    // A symbolic link in its place, even to a private directory of ours, is refused: the
+    // cache directory's place is next.
     QDir(own).removeRecursively();
     ASSERT_EQ(::symlink(QFile::encodeName(runtime).constData(), QFile::encodeName(own).constData()),
               0);
-    EXPECT_EQ(SingleInstance::defaultName(), QString());
+    EXPECT_EQ(SingleInstance::defaultName(), cached + QLatin1Char('/') + socketName);
+    ASSERT_EQ(::lstat(QFile::encodeName(cached).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700U);
     ::unlink(QFile::encodeName(own).constData());
 
     if (asRoot()) {
@@ -355,20 +366,76 @@ TEST(SingleInstanceGuard, DefaultSocketOnlyInADirectoryOfOurOwn) {
         QDir().mkpath(own);
         ASSERT_EQ(::chown(QFile::encodeName(own).constData(), nobody, nobody), 0);
         ::chmod(QFile::encodeName(own).constData(), 0700);
-        EXPECT_EQ(SingleInstance::defaultName(), QString());
+        EXPECT_EQ(SingleInstance::defaultName(), cached + QLatin1Char('/') + socketName);
         // So is a runtime directory of another user.
         ::chmod(QFile::encodeName(runtime).constData(), 0700);
         ASSERT_EQ(::chown(QFile::encodeName(runtime).constData(), nobody, nobody), 0);
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        EXPECT_EQ(SingleInstance::defaultName(), cached + QLatin1Char('/') + socketName);
+        // And with the cache directory's taken too, there is no place.
+        ASSERT_EQ(::chown(QFile::encodeName(cached).constData(), nobody, nobody), 0);
         EXPECT_EQ(SingleInstance::defaultName(), QString());
     }
     qunsetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_CACHE_HOME");
+    qunsetenv("TMPDIR");
+}
+
+// Something other than a socket at the default name (a directory put there, or another user's
+// directory where ours should be): every copy goes on to the same next place, says so, and one
+// copy still runs; what was in the way is left alone.
+TEST(SingleInstanceGuard, InTheWayOfTheSocketOneCopyStillRuns) {
+    QTemporaryDir scratch;
+    const QString runtime = scratch.filePath(QStringLiteral("runtime"));
+    QDir().mkpath(runtime);
+    ::chmod(QFile::encodeName(runtime).constData(), 0700);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    qputenv("TMPDIR", QFile::encodeName(scratch.path()));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("cache"))));
+    const QString planted = runtime + QStringLiteral("/quillbrook-%1.socket").arg(::getuid());
+    ASSERT_TRUE(QDir().mkdir(planted));
+    ASSERT_TRUE(QFile(planted + QStringLiteral("/keep")).open(QIODevice::WriteOnly));
+
+    std::string said;
+    const QString name = [&] {
+        // What it says on standard error, where a start from a terminal shows it.
+        std::fflush(stderr);
+        FILE* capture = std::tmpfile();
+        const int saved = ::dup(STDERR_FILENO);
+        ::dup2(::fileno(capture), STDERR_FILENO);
+        const QString found = SingleInstance::defaultName();
+        std::fflush(stderr);
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+        std::rewind(capture);
+        for (int c = std::fgetc(capture); c != EOF; c = std::fgetc(capture)) {
+            said += static_cast<char>(c);
+        }
+        std::fclose(capture);
+        return found;
+    }();
+    SingleInstance first(name);
+    EXPECT_NE(said.find(planted.toStdString()), std::string::npos) << said;
+    EXPECT_NE(said.find(first.name().toStdString()), std::string::npos) << said;
+    EXPECT_NE(first.name(), planted);
+    ASSERT_FALSE(first.name().isEmpty());
+    ASSERT_TRUE(first.listen());
+    int shows = 0;
+    QObject::connect(&first, &SingleInstance::showRequested, [&] { ++shows; });
+    SingleInstance later;
+    EXPECT_EQ(later.name(), first.name());
+    EXPECT_TRUE(later.handOver()) << "a second copy would run beside the first";
+    EXPECT_TRUE(spinUntil([&] { return shows == 1; }));
+    EXPECT_TRUE(QFileInfo(planted + QStringLiteral("/keep")).exists());
+    qunsetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_CACHE_HOME");
     qunsetenv("TMPDIR");
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    qb::loadLocalization(QStringLiteral(QB_DATA_DIR "/translations"));
     QCoreApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

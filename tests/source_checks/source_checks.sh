@@ -5,14 +5,20 @@
 #                  program of its own it starts, the mouse's keeper: posix_spawn in
 #                  src/bridge/mouse_keeper.cpp, of the executable every caller of
 #                  MouseKeeper::attach takes from keeperExecutable() (beside the program or in
-#                  its libexec directory), with node paths as arguments and no shell; the one
+#                  its libexec directory), with node paths as arguments and no shell; and the
+#                  permission buttons' root helper, through /usr/bin/pkexec in
+#                  src/app/access_helper.cpp with deviceAccessHelper() and one fixed word as its
+#                  arguments, which itself (src/helper/device_access.cpp) runs only programs of
+#                  fixed paths with fixed literal arguments; the one
 #                  thing the program opens outside itself, a page through
 #                  QDesktopServices::openUrl, is always our own help page (helpSection over the
 #                  data directory and a fixed section name), never a text that came from outside.
 #   no-secrets     nothing is logged: no qDebug/qInfo/qWarning/qCritical/syslog anywhere in
 #                  src/; standard output and error are written only by the command-line modes
-#                  (run_modes, self-tests, icon check, the check macro), and none of those
-#                  lines prints a key code, shortcut, label, event or profile name.
+#                  (run_modes, self-tests, icon check, the check macro), the access helper's
+#                  program (src/helper/device_access.cpp) and the running program's one place
+#                  for what keeps it from running as it should (console_message), and none of
+#                  those lines prints a key code, shortcut, label, event or profile name.
 #   udev-rule      every rule line of resources/desktop/*.rules either tags /dev/uinput
 #                  (SUBSYSTEM=="misc", KERNEL=="uinput") or tags nodes of a Magic Mouse's HID
 #                  device from the table below (event nodes of the five model and bus pairs
@@ -42,9 +48,32 @@ no-shell)
         while IFS= read -r hit; do
             case "$file:$hit" in
             */src/bridge/mouse_keeper.cpp:*"::posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), environ);"*) ;;
+            */src/app/access_helper.cpp:*) ;; # held to pkexec and the helper below
+            */src/helper/device_access.cpp:*"::posix_spawn(&child, program, nullptr, nullptr, const_cast<char* const*>(arguments),"*) ;;
             *) fail "$file: starts a program: $hit" ;;
             esac
         done < <(code_of "$file" | grep -nE "$pattern")
+        case "$file" in
+        */src/app/access_helper.cpp)
+            # pkexec of a fixed path, the helper of this installation, one of its two words.
+            [[ $(code_of "$file" | grep -c 'setProgram(QStringLiteral("/usr/bin/pkexec"))') -eq 1 &&
+               $(code_of "$file" | grep -c 'setProgram(') -eq 1 ]] ||
+                fail "$file: runs something other than /usr/bin/pkexec"
+            [[ $(code_of "$file" | grep -c 'setArguments({deviceAccessHelper(), word})') -eq 1 &&
+               $(code_of "$file" | grep -c 'setArguments(') -eq 1 &&
+               $(code_of "$file" | grep -c 'const QString word = install ? QStringLiteral("install") : QStringLiteral("apply");') -eq 1 ]] ||
+                fail "$file: gives pkexec other arguments than the helper and its fixed word"
+            ! code_of "$file" | grep -qE 'startDetached|execute[[:space:]]*\(|startCommand' ||
+                fail "$file: starts a program another way"
+            ;;
+        */src/helper/device_access.cpp)
+            # Every argument list it runs is made of string literals alone.
+            while IFS= read -r hit; do
+                fail "$file: runs a program with arguments that are not literals: $hit"
+            done < <(code_of "$file" | grep -nE 'const char\* const arguments\[\] = \{' |
+                grep -vE '= \{("[^"]*", )+nullptr\};')
+            ;;
+        esac
         while IFS= read -r hit; do
             fail "$file: starts a keeper that keeperExecutable() did not find: $hit"
         done < <(code_of "$file" | grep -nE 'MouseKeeper::attach[[:space:]]*\(' | grep -vE 'keeperExecutable\(\)|std::unique_ptr<MouseKeeper> MouseKeeper::attach')
@@ -65,7 +94,8 @@ no-secrets)
         printing=$(code_of "$file" | grep -nE 'std::(cout|cerr|clog)|printf[[:space:]]*\(|\bputs[[:space:]]*\(|write[[:space:]]*\((STDOUT|STDERR|1|2)\b')
         [[ -z "$printing" ]] && continue
         case "$(basename "$file")" in
-        run_modes.cpp | icon_check.cpp | check.cpp | *_self_test.cpp) ;;
+        run_modes.cpp | icon_check.cpp | check.cpp | *_self_test.cpp | device_access.cpp | \
+            console_message.cpp) ;;
         *) fail "$file: writes to standard output or error outside the command-line modes" ;;
         esac
         while IFS= read -r hit; do

@@ -8,6 +8,7 @@
 // restrict it the way they restrict a user's own program.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -419,6 +420,9 @@ TEST(SettingsFaults, UnreadableFileStartsWorksAndIsNotReplaced) {
     const auto run = runHelper(home, {"inspect"});
     expectStartedAndWorking(run);
     EXPECT_EQ(run.get("before"), "absent") << run.output;
+    // Said as it is (the window shows it at start), and no save replaces what was not read.
+    EXPECT_EQ(run.get("problem"), "unreadable " + std::to_string(EACCES)) << run.output;
+    EXPECT_EQ(run.get("change writes"), "0 ok 4 failed") << run.output;
     // The file the program could not read may still be the user's profiles: it must be there,
     // unchanged, afterwards.
     EXPECT_EQ(readFile(home.file()), seeded);

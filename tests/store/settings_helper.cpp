@@ -7,7 +7,8 @@
 //   seed <n>   n profiles "fixed 1".."fixed n", then an active one named "gen 0"
 //   loop       renames the active profile to "gen 1", "gen 2", ... forever, printing each
 //              number once its save has returned
-//   inspect    constructs the store and reports what it read under the list key (as bytes,
+//   inspect    reports what keeps the file from being used, if anything; constructs the
+//              store and reports what it read under the list key (as bytes,
 //              as text and as written), the invariants, the profiles, the copies of unusable
 //              lists ("unreadable", then "unreadable N" for the later ones), and
 //              how its writes went; then changes the active profile and reports again
@@ -150,6 +151,11 @@ int loop() {
 
 int inspect() {
     auto settings = qb::openStandardSettings();
+    const auto problem = settings->problem();
+    say(!problem ? std::string("problem none")
+        : problem->kind == qb::SettingsProblem::Kind::unreadable
+            ? "problem unreadable " + std::to_string(problem->error)
+            : "problem not a file " + problem->path.toStdString());
     say("before " + digest(settings->readBytes(qb::storeKey::profiles)));
     say("before as text " + digest(settings->readText(qb::storeKey::profiles)));
     say("before as written " + digest(settings->readAsWritten(qb::storeKey::profiles)));

@@ -276,7 +276,9 @@ private slots:
     }
 
     // A save killed between QLockFile creating "<file>.lock" and writing its pid into it
-    // leaves an empty lock behind that nobody holds; only such a lock is removed.
+    // leaves an empty lock behind that nobody holds; anything else in the place of the pid
+    // QLockFile cannot tie to a process either. Such a lock goes when nobody holds it; one
+    // that starts with a pid is QLockFile's own to judge.
     void abandonedLocks_data() {
         QTest::addColumn<QByteArray>("contents");
         QTest::addColumn<bool>("held");
@@ -285,6 +287,8 @@ private slots:
         QTest::newRow("empty, being taken right now") << QByteArray() << true << false;
         QTest::newRow("written by its owner")
             << QByteArray("4242\nquillbrook\nhost\n") << false << false;
+        QTest::newRow("garbage, nobody holds it") << QByteArray("\xff\xfe\n") << false << true;
+        QTest::newRow("garbage, held") << QByteArray("\xff\xfe\n") << true << false;
     }
     void abandonedLocks() {
         QFETCH(QByteArray, contents);

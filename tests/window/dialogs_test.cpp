@@ -16,6 +16,7 @@
 #include "modal.h"
 #include "naming_dialog.h"
 #include "qt_test_main.h"
+#include "shortcut_display.h"
 #include "shortcut_recorder.h"
 
 using qb::test::ControllerFixture;
@@ -159,13 +160,15 @@ void DialogsTest::recorderCapturesLabelsAndFlags() {
     });
     QVERIFY2(stayedOpen, "no key closes the recorder");
     QVERIFY(saveEnabled);
-    QCOMPARE(shown, label);
     QVERIFY(stored.has_value());
     QCOMPARE(QString::fromStdString(stored->label()), label);
+    // The field shows what was stored, in the desktop's words.
+    QCOMPARE(shown, qb::shortcutDisplayText(*stored));
     QCOMPARE(int(stored->keyCode()), keyCode);
     QCOMPARE(qulonglong(stored->flags()), flags);
     QCOMPARE(f.c().profiles().current().actions.at(6), qb::action::custom);
-    QCOMPARE(f.view().recordButtons().at(6)->text(), label);
+    QCOMPARE(f.view().recordButtons().at(6)->text(),
+             qb::shortcutDisplayText(*stored).replace(u'&', QStringLiteral("&&")));
     QVERIFY(f.view().recordButtons().at(6)->isEnabled());
 }
 
@@ -375,7 +378,7 @@ void DialogsTest::customActionWithShortcutNeedsNoRecorder() {
                                             [](QDialog& dialog) { dialog.reject(); });
     QVERIFY(!opened);
     QCOMPARE(f.c().profiles().current().actions.at(3), qb::action::custom);
-    QCOMPARE(f.view().recordButtons().at(3)->text(), QStringLiteral("⌘B"));
+    QCOMPARE(f.view().recordButtons().at(3)->text(), QStringLiteral("Super+B"));
     QVERIFY(f.view().recordButtons().at(3)->isEnabled());
 }
 
@@ -569,8 +572,7 @@ void DialogsTest::aSwipeRowRecordsItsOwnShortcut() {
     const qb::WorkProfile profile = f.c().profiles().current();
     QCOMPARE(profile.action(9), qb::action::custom);
     QVERIFY(profile.shortcut(9).has_value());
-    QCOMPARE(f.view().recordButtons().at(9)->text(),
-             QString::fromStdString(profile.shortcut(9)->label()));
+    QCOMPARE(f.view().recordButtons().at(9)->text(), qb::shortcutDisplayText(*profile.shortcut(9)));
     QVERIFY(f.view().recordButtons().at(9)->isEnabled());
     QCOMPARE(profile.action(8), qb::action::none);
     QVERIFY(!profile.shortcut(8).has_value());

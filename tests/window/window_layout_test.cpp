@@ -14,11 +14,13 @@
 #include <QStyleOptionComboBox>
 #include <QTest>
 
+#include "actions.h"
 #include "controller_fixture.h"
 #include "localization.h"
 #include "modal.h"
 #include "naming_dialog.h"
 #include "qt_test_main.h"
+#include "shortcut_display.h"
 #include "shortcut_recorder.h"
 
 using qb::test::ControllerFixture;
@@ -86,6 +88,38 @@ QStringList cutOffTexts(QWidget* content) {
     return problems;
 }
 
+// Every two controls of the window that cover each other, as a readable list: siblings in the
+// widget tree (the children of one row) whose rectangles meet. A row squeezed below what its
+// controls need lays them over each other rather than cutting them.
+QStringList overlaps(QWidget* content) {
+    QStringList problems;
+    QList<QWidget*> parents{content};
+    for (QWidget* widget : content->findChildren<QWidget*>()) {
+        parents << widget;
+    }
+    for (QWidget* parent : parents) {
+        QList<QWidget*> shown;
+        for (QObject* child : parent->children()) {
+            auto* widget = qobject_cast<QWidget*>(child);
+            if (widget != nullptr && !widget->isWindow() && widget->isVisibleTo(content) &&
+                !widget->size().isEmpty()) {
+                shown << widget;
+            }
+        }
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            for (qsizetype j = i + 1; j < shown.size(); ++j) {
+                if (shown[i]->geometry().intersects(shown[j]->geometry())) {
+                    problems << describe(shown[i], shown[i]->property("text").toString()) +
+                                    QStringLiteral(" and ") +
+                                    describe(shown[j], shown[j]->property("text").toString()) +
+                                    QStringLiteral(": overlap");
+                }
+            }
+        }
+    }
+    return problems;
+}
+
 // Where every widget of the content is, by its place in the widget tree.
 QList<QRect> placesOf(QWidget* content) {
     QList<QRect> places;
@@ -103,8 +137,10 @@ QStringList statusMessages() {
                             "error.paused", "shortcut.missing", "settings.saved"}) {
         messages << qb::L(key, 13);
     }
-    messages << qb::L("error.save",
-                      QStringLiteral("/home/someone/.config/Quillbrook/Quillbrook.conf"));
+    const QString file = QStringLiteral("/home/someone/.config/Quillbrook/Quillbrook.conf");
+    messages << qb::L("error.save", file) << qb::L("error.settings.notfile", file)
+             << qb::L("error.settings.lock", file + QStringLiteral(".lock"))
+             << qb::L("error.settings.unreadable", file, 13);
     messages << qb::L("error.action", qb::choices().at(13), 3);
     return messages;
 }
@@ -117,6 +153,9 @@ QString variant() {
     }
     if (!qEnvironmentVariableIsEmpty("QB_TEST_FONT_SCALE")) {
         name += QStringLiteral("-font") + qEnvironmentVariable("QB_TEST_FONT_SCALE");
+    }
+    if (!qEnvironmentVariableIsEmpty("QB_TEST_SCREEN")) {
+        name += QStringLiteral("-") + qEnvironmentVariable("QB_TEST_SCREEN");
     }
     return name;
 }
@@ -135,6 +174,7 @@ private slots:
     void languageIsTheOneAskedFor();
     void everyTextFits();
     void noRowMovesWhenTheStatusChanges();
+    void enabledButtonsLookEnabled();
     void deleteConfirmationShowsItsWholeText();
     void recorderShowsItsWholeText();
 };
@@ -157,13 +197,24 @@ void WindowLayoutTest::everyTextFits() {
     ControllerFixture f(false);
     QVERIFY(f.c().applicationDidFinishLaunching());
     QWidget* window = f.view().window();
+    // Placed on its screen as a user gets it (a small screen makes it smaller, with scroll
+    // bars; the page inside keeps its size).
+    QVERIFY(QTest::qWaitForWindowExposed(window));
     auto* content = window->findChild<QWidget*>(QStringLiteral("content"));
     QVERIFY(content != nullptr);
 
-    // The longest texts the lines carry in use.
+    // The longest texts the lines and buttons carry in use: every modifier and the key with
+    // the longest name, on every record button and in the live line.
+    const qb::SavedShortcut longest(121, 0x1E0000, "⌃⌥⇧⌘⇟");
+    for (int slot = 0; slot < 8; ++slot) {
+        f.c().profiles().setShortcut(longest, slot);
+        f.c().profiles().setAction(qb::action::custom, slot);
+    }
+    f.c().refreshProfileUI();
+    QApplication::processEvents();
     f.view().permission()->setText(qb::L("permissions", qb::L("pending"), qb::L("pending")));
-    f.view().live()->setText(
-        qb::L("live", 4, qb::L("gesture.click", 4), QStringLiteral("· ⌃⌥⇧⌘K")));
+    f.view().live()->setText(qb::L("live", 4, qb::L("gesture.click", 4),
+                                   QStringLiteral("· ") + qb::shortcutDisplayText(longest)));
     // The design's content size at the default text size; larger text may only grow it.
     if (defaultTextSize()) {
         QCOMPARE(content->size(), QSize(contentWidth, contentHeight));
@@ -173,11 +224,14 @@ void WindowLayoutTest::everyTextFits() {
     }
     // Every message the status line can carry, each with the whole window laid out again.
     QStringList problems;
+    const bool smallScreen = !qEnvironmentVariableIsEmpty("QB_TEST_SCREEN");
     for (const QString& message : statusMessages()) {
         f.view().status()->setText(message);
-        window->adjustSize();
+        if (!smallScreen) {
+            window->adjustSize(); // on a small screen the window keeps the size it was fitted to
+        }
         QApplication::processEvents();
-        for (const QString& problem : cutOffTexts(content)) {
+        for (const QString& problem : cutOffTexts(content) + overlaps(content)) {
             if (!problems.contains(problem)) {
                 problems << problem;
             }
@@ -205,6 +259,45 @@ void WindowLayoutTest::noRowMovesWhenTheStatusChanges() {
         QVERIFY2(placesOf(content) == before, qPrintable(QStringLiteral("moved by: ") + message));
         QCOMPARE(window->size(), windowSize);
     }
+}
+
+void WindowLayoutTest::enabledButtonsLookEnabled() {
+    ControllerFixture f(false);
+    QVERIFY(f.c().applicationDidFinishLaunching());
+    f.c().profiles().add("Second", false); // Delete profile enabled
+    f.c().profiles().setShortcut(qb::SavedShortcut(11, 0x100000, "⌘B"), 4);
+    f.c().profiles().setAction(qb::action::custom, 4); // one record button enabled
+    f.c().refreshProfileUI();
+    QWidget* window = f.view().window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto* content = window->findChild<QWidget*>(QStringLiteral("content"));
+    QStringList problems;
+    int enabled = 0;
+    for (QAbstractButton* button : content->findChildren<QAbstractButton*>()) {
+        if (!button->isEnabled() || !button->isVisibleTo(content)) {
+            continue;
+        }
+        ++enabled;
+        // Drawn as it is, and drawn disabled: the two must differ, in the active window and
+        // in the colours of an inactive one.
+        const QImage shown = button->grab().toImage();
+        button->setEnabled(false);
+        const QImage disabled = button->grab().toImage();
+        button->setEnabled(true);
+        const QPalette palette = button->palette();
+        const QPalette::ColorRole text = qobject_cast<QPushButton*>(button) != nullptr
+                                             ? QPalette::ButtonText
+                                             : QPalette::WindowText;
+        if (shown == disabled ||
+            palette.color(QPalette::Inactive, text) == palette.color(QPalette::Disabled, text)) {
+            problems << describe(button, button->text()) + QStringLiteral(": looks disabled");
+        }
+    }
+    // The buttons that are off in other states were among them.
+    QVERIFY(window->findChild<QPushButton*>(QStringLiteral("deleteProfile"))->isEnabled());
+    QVERIFY(f.view().recordButtons().at(4)->isEnabled());
+    QVERIFY(enabled > 10);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("\n"))));
 }
 
 void WindowLayoutTest::deleteConfirmationShowsItsWholeText() {

@@ -76,7 +76,8 @@ void WindowSaveTest::fileReplacedByADirectory() {
     QVERIFY(QDir().mkdir(path));
 
     createProfile(f, QStringLiteral("Work"));
-    const QString failed = qb::L("error.save", path);
+    // Said as what it is: something other than a file stands where the settings go.
+    const QString failed = qb::L("error.settings.notfile", path);
     QCOMPARE(f.view().status()->text(), failed);
     // Kept in memory: the window shows it and works with it.
     QCOMPARE(f.view().profileMenu()->currentText(), QStringLiteral("Work"));

@@ -94,12 +94,23 @@ void WindowTest::titleSizeAndMenu() {
 
     auto* bar = window->findChild<QMenuBar*>();
     QVERIFY(bar != nullptr);
-    QCOMPARE(bar->actions().size(), 1);
+    QCOMPARE(bar->actions().size(), 2);
     const auto items = bar->actions().first()->menu()->actions();
     QCOMPARE(items.size(), 2);
     QCOMPARE(items[0]->text(), qb::L("menu.open"));
     QCOMPARE(items[1]->text(), qb::L("menu.quit"));
     QCOMPARE(items[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // Help: the help page from its top (F1), and the About box.
+    QCOMPARE(bar->actions().at(1)->text(), qb::L("menu.help"));
+    const auto help = bar->actions().at(1)->menu()->actions();
+    QCOMPARE(help.size(), 2);
+    QCOMPARE(help[0]->text(), qb::L("help.title"));
+    QCOMPARE(help[0]->shortcut(), QKeySequence(QKeySequence::HelpContents));
+    help[0]->trigger();
+    QCOMPARE(f.platform.opened.size(), std::size_t{1});
+    QVERIFY(f.platform.opened.back().path().endsWith(QStringLiteral("/help/index.html")));
+    QVERIFY(!f.platform.opened.back().hasFragment());
+    QCOMPARE(help[1]->text(), qb::L("menu.about"));
 }
 
 void WindowTest::slotRowsInOrderWithTags() {
@@ -170,10 +181,12 @@ void WindowTest::recordButtonsFollowTheActiveProfile() {
              qb::L("swipe.default", qb::L("action.default"), qb::L("action.back")));
     QCOMPARE(f.view().actionMenus()[8]->toolTip(),
              qb::L("swipe.default", qb::L("action.default"), qb::L("action.forward")));
-    QCOMPARE(f.view().recordButtons()[9]->text(), QStringLiteral("⌃["));
-    QCOMPARE(f.view().recordButtons()[1]->text(), QStringLiteral("⌘B"));
+    // In the desktop's words; the stored label keeps its own form.
+    QCOMPARE(f.view().recordButtons()[9]->text(), QStringLiteral("Ctrl+["));
+    QCOMPARE(f.view().recordButtons()[1]->text(), QStringLiteral("Super+B"));
+    QCOMPARE(f.c().profiles().current().shortcut(1)->label(), std::string("⌘B"));
     QVERIFY(f.view().recordButtons()[1]->isEnabled());
-    QCOMPARE(f.view().recordButtons()[2]->text(), QStringLiteral("⌃C"));
+    QCOMPARE(f.view().recordButtons()[2]->text(), QStringLiteral("Ctrl+C"));
     QVERIFY(!f.view().recordButtons()[2]->isEnabled());
     QCOMPARE(f.view().recordButtons()[0]->text(), qb::L("record.button"));
     // An ampersand in a label is shown, not taken for a mnemonic.

@@ -127,4 +127,16 @@ bool FakePlatform::isMouseSender(std::uint64_t sender) {
     return sender != 0 && mice.count(sender) != 0;
 }
 
+void FakePlatform::runAccessHelper(bool install, std::function<void(HelperOutcome, int)> done) {
+    helperRuns.emplace_back(install ? "install" : "apply");
+    if (helperOutcome == HelperOutcome::done && helperGrants) {
+        postAllowed = true;
+        watchAllowed = true;
+        if (install) {
+            repair.ruleInstalled = true;
+        }
+    }
+    done(helperOutcome, helperStatus);
+}
+
 } // namespace qb::test

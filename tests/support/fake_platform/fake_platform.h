@@ -41,6 +41,21 @@ public:
     bool watchAllowed = true;
     int permissionQueries = 0;
 
+    // GNOME Shell's focus extension: its state, and how often the controller switched it on
+    // (which gives `extensionEnables` the state "on" when `extensionEnableSucceeds`).
+    FocusExtensionState extension;
+    int extensionEnables = 0;
+    bool extensionEnableSucceeds = true;
+
+    // The udev rule and the access helper: what accessRepair() reports, and each helper run
+    // ("apply" or "install") answered at once with `helperOutcome`; a run that is done grants
+    // both permissions when `helperGrants` holds.
+    AccessRepair repair;
+    std::vector<std::string> helperRuns;
+    HelperOutcome helperOutcome = HelperOutcome::done;
+    int helperStatus = 0;
+    bool helperGrants = true;
+
     // Everything posted or sent, in order: "button 0 down", "key 29 up", "desktop 1",
     // "clone 1 up", "sensor stop".
     std::vector<std::string> output;
@@ -107,6 +122,16 @@ public:
     void grabDisable() override;
     bool grabReleaseButton(std::int64_t button) override;
     bool isMouseSender(std::uint64_t sender) override;
+    FocusExtensionState focusExtension() override { return extension; }
+    bool enableFocusExtension() override {
+        ++extensionEnables;
+        if (extensionEnableSucceeds) {
+            extension.kind = FocusExtensionState::Kind::on;
+        }
+        return extensionEnableSucceeds;
+    }
+    AccessRepair accessRepair() override { return repair; }
+    void runAccessHelper(bool install, std::function<void(HelperOutcome, int)> done) override;
     bool trayAvailable() override { return tray; }
     void openUrl(const QUrl& url) override { opened.push_back(url); }
 

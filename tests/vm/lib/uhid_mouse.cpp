@@ -11,9 +11,11 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <linux/netlink.h>
 #include <linux/uhid.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace qb::vmtest {
@@ -73,6 +75,28 @@ std::vector<std::filesystem::path> listDir(const std::filesystem::path& dir,
         if (entry.path().filename().string().starts_with(prefix)) found.push_back(entry.path());
     }
     return found;
+}
+
+// A socket that receives the kernel's own uevents (no udev needed), made before the device so
+// that its "bind" cannot be missed.
+int openUeventSocket() {
+    const int fd =
+        ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_KOBJECT_UEVENT);
+    if (fd < 0) throwErrno("netlink uevent socket");
+    // Room for every device the VM makes meanwhile; FORCE goes past rmem_max as root.
+    const int size = 4 << 20;
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    sockaddr_nl address{};
+    address.nl_family = AF_NETLINK;
+    address.nl_groups = 1; // the kernel's group (udev re-sends on group 2)
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        throwErrno("bind netlink uevent socket");
+    }
+    return fd;
 }
 
 } // namespace
@@ -341,6 +365,8 @@ std::unique_ptr<MagicMouse> MagicMouse::make(Model model, MouseOptions options) 
                   ::getpid() & 0xff, n & 0xff);
     mouse->uniq_ = uniq;
     mouse->batteryLevel_ = battery;
+    mouse->featureDelay_ = options.featureReplyDelay;
+    mouse->ueventFd_ = openUeventSocket();
     mouse->layout_ = options.layout;
     mouse->refusalsLeft_ = std::max(options.refusedSwitchOns, 0);
     // Over USB the mouse reports its touches from the start; over Bluetooth the USB-C model
@@ -436,11 +462,19 @@ void MagicMouse::serve() {
                 taken = takeSwitchOn(featureRequests_.back());
                 openChanged_.notify_all();
             }
-            uhid_event reply{};
-            reply.type = UHID_SET_REPORT_REPLY;
-            reply.u.set_report_reply.id = ev.u.set_report.id;
-            reply.u.set_report_reply.err = taken ? 0 : EIO;
-            [[maybe_unused]] const ssize_t written = ::write(fd_, &reply, sizeof reply);
+            const std::uint32_t id = ev.u.set_report.id;
+            const int error = taken ? 0 : EIO;
+            if (featureDelay_.count() > 0) {
+                // Answered from a thread of its own, so that opens and closes are still
+                // followed meanwhile.
+                std::lock_guard lock(mutex_);
+                lateAnswers_.emplace_back([this, id, error] {
+                    std::this_thread::sleep_for(featureDelay_);
+                    answerFeature(id, error);
+                });
+            } else {
+                answerFeature(id, error);
+            }
             break;
         }
         case UHID_GET_REPORT: {
@@ -462,6 +496,53 @@ void MagicMouse::serve() {
             break;
         }
     }
+}
+
+void MagicMouse::answerFeature(std::uint32_t id, int error) {
+    uhid_event reply{};
+    reply.type = UHID_SET_REPORT_REPLY;
+    reply.u.set_report_reply.id = id;
+    reply.u.set_report_reply.err = static_cast<std::uint16_t>(error);
+    // Fails harmlessly once the device is gone.
+    [[maybe_unused]] const ssize_t written = ::write(fd_, &reply, sizeof reply);
+}
+
+void MagicMouse::readUevents() {
+    // "ACTION@DEVPATH" and then KEY=VALUE fields, each ending in a NUL.
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::recv(ueventFd_, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == ENOBUFS) // some were lost; ours comes after them, or came
+            throw std::runtime_error("uevents of '" + name_ + "' were lost: socket overrun");
+        if (n <= 0) return; // EAGAIN: nothing more now
+        std::string_view message(buffer, static_cast<std::size_t>(n));
+        bool bind = false;
+        bool hid = false;
+        std::string_view devpath;
+        while (!message.empty()) {
+            const std::size_t end = std::min(message.find('\0'), message.size());
+            const std::string_view field = message.substr(0, end);
+            if (field == "ACTION=bind") bind = true;
+            if (field == "SUBSYSTEM=hid") hid = true;
+            if (field.starts_with("DEVPATH=")) devpath = field.substr(8);
+            message.remove_prefix(std::min(end + 1, message.size()));
+        }
+        if (bind && hid && !devpath.empty())
+            boundDevices_.emplace_back(std::filesystem::path(devpath).filename().string());
+    }
+}
+
+bool MagicMouse::probeOver(const std::string& hid) {
+    if (ueventFd_ < 0) return true; // seen already
+    readUevents();
+    const std::string device = std::filesystem::path(hid).filename().string();
+    if (std::find(boundDevices_.begin(), boundDevices_.end(), device) == boundDevices_.end())
+        return false;
+    // Every later wait is answered by this one; other devices' events are of no interest.
+    ::close(ueventFd_);
+    ueventFd_ = -1;
+    return true;
 }
 
 std::string MagicMouse::hidSysfsPath() const {
@@ -494,7 +575,7 @@ std::string MagicMouse::waitForEventNode(Deadline deadline) {
     const auto started = Clock::now();
     for (;;) {
         const std::string hid = hidSysfsPath();
-        if (!hid.empty()) {
+        if (!hid.empty() && probeOver(hid)) {
             for (const auto& input : listDir(hid + "/input", "input")) {
                 for (const auto& event : listDir(input, "event")) {
                     const std::string node = "/dev/input/" + event.filename().string();
@@ -509,7 +590,8 @@ std::string MagicMouse::waitForEventNode(Deadline deadline) {
             throw std::runtime_error(
                 "no event node for '" + name_ + "' after " + std::to_string(waited.count()) +
                 " ms: " + (hid.empty() ? "no HID device" : "HID device " + hid) + ", driver " +
-                (driver.empty() ? "none (are hid_magicmouse and hid_generic loaded?)" : driver));
+                (driver.empty() ? "none (are hid_magicmouse and hid_generic loaded?)"
+                                : driver + (ueventFd_ >= 0 ? ", its probe not over" : "")));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -632,6 +714,8 @@ std::vector<std::vector<std::uint8_t>> MagicMouse::featureRequests() const {
 }
 
 void MagicMouse::destroy() {
+    if (ueventFd_ >= 0) ::close(ueventFd_);
+    ueventFd_ = -1;
     if (fd_ < 0) return;
     uhid_event ev{};
     ev.type = UHID_DESTROY;
@@ -640,6 +724,9 @@ void MagicMouse::destroy() {
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t woken = ::write(stopFd_, &one, sizeof one);
     if (server_.joinable()) server_.join();
+    for (std::thread& answer : lateAnswers_)
+        answer.join();
+    lateAnswers_.clear();
     ::close(fd_);
     ::close(stopFd_);
     fd_ = -1;

@@ -117,6 +117,21 @@ TEST_P(MouseBinding, AnswersTheDriversFeatureRequest) {
     EXPECT_EQ(mouse->featureRequests(), expected);
 }
 
+// The event node exists from the middle of the driver's probe on, but the HID core drops every
+// input report until the probe is over, and over Bluetooth the probe ends waiting for the
+// mouse's answer to that feature request. The node is handed out only after it, so the first
+// report sent then arrives, however late the mouse answers.
+TEST_P(MouseBinding, TheFirstReportAfterTheNodeArrivesWhenTheMouseAnswersLate) {
+    MouseOptions slowLink;
+    slowLink.featureReplyDelay = std::chrono::milliseconds(400);
+    auto mouse = MagicMouse::create(GetParam(), slowLink);
+    EvdevReader reader(mouse->waitForEventNode(deadlineIn(kNodeWait)));
+    mouse->sendMotion(5, -3);
+    const auto frame = reader.nextFrame(deadlineIn(kEventWait));
+    ASSERT_TRUE(frame) << "the report was lost";
+    EXPECT_EQ(describe(*frame), (std::vector<std::string>{"REL_X 5", "REL_Y -3"}));
+}
+
 TEST_P(MouseBinding, TwoMiceOfOneModelGetNodesOfTheirOwn) {
     auto first = MagicMouse::create(GetParam());
     auto second = MagicMouse::create(GetParam());

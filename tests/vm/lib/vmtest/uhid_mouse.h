@@ -103,6 +103,10 @@ struct MouseOptions {
     // error before it takes one: as after a reconnection when the driver's request and its one
     // retry both fail. A mouse with refusals starts with its touch reports off.
     int refusedSwitchOns = 0;
+    // How long the mouse takes to answer each feature request, as over a slow Bluetooth link:
+    // the driver's probe, and with it the time in which the HID core drops every input
+    // report, lasts that much longer.
+    std::chrono::milliseconds featureReplyDelay{0};
 };
 
 // The raw report bytes, report id first, exactly as the mouse sends them with its touch
@@ -142,8 +146,11 @@ public:
     [[nodiscard]] DeviceIds ids() const { return idsOf(model_); }
 
     // Waits until a driver has bound the device and its event node exists, and returns the
-    // node ("/dev/input/eventN"). Throws std::runtime_error at the deadline, saying which
-    // driver (if any) took the HID device.
+    // node ("/dev/input/eventN"). Bound means the driver's probe is over (the kernel's "bind"
+    // uevent): the node exists from the middle of the probe on, but until its end the HID core
+    // drops every input report (hid-magicmouse asks a Bluetooth mouse a feature report at the
+    // end of its probe), so a report sent then would be lost. Throws std::runtime_error at the
+    // deadline, saying which driver (if any) took the HID device.
     std::string waitForEventNode(Deadline deadline);
     // The HID device in sysfs (/sys/bus/hid/devices/BBBB:VVVV:PPPP.NNNN) and the name of the
     // driver bound to it ("magicmouse"); empty while there is none.
@@ -192,6 +199,9 @@ private:
     std::vector<std::uint8_t> wireReport(const Report& report) const;
     bool takeSwitchOn(const std::vector<std::uint8_t>& request);
     void serve();
+    void answerFeature(std::uint32_t id, int error);
+    void readUevents();
+    [[nodiscard]] bool probeOver(const std::string& hidSysfsPath);
     void writeEvent(const void* event, std::size_t size);
     void requireOpen();
 
@@ -211,6 +221,10 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable openChanged_;
     std::vector<std::vector<std::uint8_t>> featureRequests_;
+    std::chrono::milliseconds featureDelay_{0};
+    std::vector<std::thread> lateAnswers_; // joined by destroy()
+    int ueventFd_ = -1; // the kernel's uevents, from before the device was made until bound
+    std::vector<std::string> boundDevices_; // HID devices whose "bind" uevent came
     std::thread server_;
 };
 
